@@ -1,0 +1,803 @@
+#include "vasdesk_service.h"
+
+#include <soci/soci.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "business_codes.h"
+#include "rows.h"
+
+namespace zp::backend {
+namespace {
+
+using namespace MPublicDef;
+using namespace MVasDesk;
+using store::Database;
+using store::Param;
+using store::Row;
+
+constexpr long long kForever = 20991231235959LL;
+constexpr int kNumberFree = 1, kNumberReserved = 2, kNumberInUse = 3;
+
+template <class R>
+bool has(const R& r, int index) {
+  return (r.UsedMarker >> index) & 1u;
+}
+
+CBSDateTime fromEpoch(long long seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return CBSDateTime::make(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+std::int32_t refuse(CBSErrorMsg& err, std::int32_t code, std::string what, std::string message) {
+  err.code = code;
+  err.code2 = 0;
+  err.text1 = std::move(what);
+  err.text2 = std::move(message);
+  return code;
+}
+
+std::string forUpdate(soci::session& sql, Database& db) {
+  return db.backend() == store::Backend::postgresql ? " FOR UPDATE" : "";
+}
+
+std::string hex(const std::string& bytes) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += d[c >> 4];
+    out += d[c & 15];
+  }
+  return out;
+}
+
+// An order line keeps its whole record as it arrived, in the wire encoding.
+template <class R>
+std::string recordHex(const R& r) {
+  static constexpr zpb_name kLine{"zpserver.OrderLine"};
+  zpb_stream s;
+  s.open();
+  s.begin_stream(kLine);
+  zpb_write(s, r);
+  s.end_stream();
+  return hex(s.bytes());
+}
+
+// --- reading the subscriber ------------------------------------------------
+
+const char* const kUserColumns =
+    "serv_id, phone_id, cust_id, acct_id, region_code, county_code, org_id, plan_id, brand, user_type, "
+    "user_sts, os_sts, bill_type, sim_id, password_flag, create_date, sts_date";
+
+SUserInfo userInfoOf(const Row& r) {
+  SUserInfo u;
+  u.set_SERV_ID(r.i(0));
+  u.set_PHONE_ID(r.s(1));
+  u.set_CUST_ID(r.i(2));
+  u.set_ACCT_ID(r.i(3));
+  u.set_REGION_CODE(static_cast<std::int16_t>(r.i(4)));
+  u.set_COUNTY_CODE(static_cast<std::int16_t>(r.i(5)));
+  u.set_ORG_ID(static_cast<std::int32_t>(r.i(6)));
+  u.set_PLAN_ID(static_cast<std::int32_t>(r.i(7)));
+  u.set_BRAND(static_cast<std::int32_t>(r.i(8)));
+  u.set_USER_TYPE(static_cast<std::int16_t>(r.i(9)));
+  u.set_USER_STS(static_cast<std::int16_t>(r.i(10)));
+  u.set_OS_STS(r.s(11));
+  u.set_BILL_TYPE(static_cast<std::int16_t>(r.i(12)));
+  u.set_SIM_ID(r.s(13));
+  u.set_PASSWORD_FLAG(static_cast<std::int16_t>(r.i(14)));
+  u.set_CREATE_DATE(CBSDateTime(r.i(15)));
+  u.set_STS_DATE(CBSDateTime(r.i(16)));
+  return u;
+}
+
+bool findUser(soci::session& sql, long long servId, const std::string& lock, SUserInfo& out) {
+  Row r;
+  if (!store::firstRow(sql, std::string("SELECT ") + kUserColumns + " FROM zp_user WHERE serv_id = :s" + lock,
+                       "isiiiiiiiiisisiii", {servId}, r))
+    return false;
+  out = userInfoOf(r);
+  return true;
+}
+
+SCustInfo custInfo(soci::session& sql, long long custId) {
+  SCustInfo c;
+  Row r;
+  if (store::firstRow(sql,
+                      "SELECT cust_id, cust_name, cust_type, cust_class, reg_type, reg_nbr, region_code, "
+                      "county_code, org_id, link_phone, post_address, vip_flag, create_date FROM zp_customer "
+                      "WHERE cust_id = :c",
+                      "isiiisiiissii", {custId}, r)) {
+    c.set_CUST_ID(r.i(0));
+    c.set_CUST_NAME(r.s(1));
+    c.set_CUST_TYPE(static_cast<std::int16_t>(r.i(2)));
+    c.set_CUST_CLASS(static_cast<std::int16_t>(r.i(3)));
+    c.set_REG_TYPE(static_cast<std::int16_t>(r.i(4)));
+    c.set_REG_NBR(r.s(5));
+    c.set_REGION_CODE(static_cast<std::int16_t>(r.i(6)));
+    c.set_COUNTY_CODE(static_cast<std::int16_t>(r.i(7)));
+    c.set_ORG_ID(static_cast<std::int32_t>(r.i(8)));
+    c.set_LINK_PHONE(r.s(9));
+    c.set_POST_ADDRESS(r.s(10));
+    c.set_VIP_FLAG(static_cast<std::int16_t>(r.i(11)));
+    c.set_CREATE_DATE(CBSDateTime(r.i(12)));
+  }
+  return c;
+}
+
+SAcctInfo acctInfo(soci::session& sql, long long acctId) {
+  SAcctInfo a;
+  Row r;
+  if (store::firstRow(sql,
+                      "SELECT acct_id, cust_id, acct_name, acct_type, pay_type, region_code, county_code, org_id, "
+                      "sts, create_date FROM zp_account WHERE acct_id = :a",
+                      "iisiiiiiii", {acctId}, r)) {
+    a.set_ACCT_ID(r.i(0));
+    a.set_CUST_ID(r.i(1));
+    a.set_ACCT_NAME(r.s(2));
+    a.set_ACCT_TYPE(static_cast<std::int16_t>(r.i(3)));
+    a.set_PAY_TYPE(static_cast<std::int16_t>(r.i(4)));
+    a.set_REGION_CODE(static_cast<std::int16_t>(r.i(5)));
+    a.set_COUNTY_CODE(static_cast<std::int16_t>(r.i(6)));
+    a.set_ORG_ID(static_cast<std::int32_t>(r.i(7)));
+    a.set_STS(static_cast<std::int16_t>(r.i(8)));
+    a.set_CREATE_DATE(CBSDateTime(r.i(9)));
+  }
+  return a;
+}
+
+SUserServiceInfoList serviceList(soci::session& sql, long long servId, int busiType, int regionCode) {
+  SUserServiceInfoList list;
+  store::forEachRow(sql,
+                    "SELECT busi_type, service_id, res_code, res_id, sts, sts_date, valid_date, expire_date, remark "
+                    "FROM zp_user_service WHERE serv_id = :s AND busi_type = :b",
+                    "iiisiiiis", {servId, static_cast<long long>(busiType)}, [&](const Row& r) {
+                      SUserServiceInfo s;
+                      s.set_SERV_ID(servId);
+                      s.set_REGION_CODE(static_cast<std::int16_t>(regionCode));
+                      s.set_BUSI_TYPE(static_cast<std::int32_t>(r.i(0)));
+                      s.set_SERVICE_ID(static_cast<std::int32_t>(r.i(1)));
+                      s.set_RES_CODE(static_cast<std::int32_t>(r.i(2)));
+                      s.set_RES_ID(r.s(3));
+                      s.set_STS(static_cast<std::int16_t>(r.i(4)));
+                      s.set_STS_DATE(CBSDateTime(r.i(5)));
+                      s.set_VALID_DATE(CBSDateTime(r.i(6)));
+                      s.set_EXPIRE_DATE(CBSDateTime(r.i(7)));
+                      s.set_REMARK(r.s(8));
+                      list.push_back(std::move(s));
+                    });
+  return list;
+}
+
+SMscFuncInfoList productList(soci::session& sql, long long servId, int busiType) {
+  SMscFuncInfoList list;
+  store::forEachRow(sql,
+                    "SELECT prod_id, busi_type, func_param, func_type, service_id, plan_id, valid_date, expire_date, "
+                    "remark FROM zp_user_product WHERE serv_id = :s AND busi_type = :b ORDER BY prod_id",
+                    "iisiiiiis", {servId, static_cast<long long>(busiType)}, [&](const Row& r) {
+                      SMscFuncInfo p;
+                      p.set_SERV_ID(servId);
+                      p.set_PROD_ID(static_cast<std::int32_t>(r.i(0)));
+                      p.set_BUSI_TYPE(static_cast<std::int32_t>(r.i(1)));
+                      p.set_FUNC_PARAM(r.s(2));
+                      p.set_FUNC_TYPE(static_cast<std::int16_t>(r.i(3)));
+                      p.set_SERVICE_ID(static_cast<std::int32_t>(r.i(4)));
+                      p.set_PLAN_ID(static_cast<std::int32_t>(r.i(5)));
+                      p.set_VALID_DATE(CBSDateTime(r.i(6)));
+                      p.set_EXPIRE_DATE(CBSDateTime(r.i(7)));
+                      p.set_REMARK(r.s(8));
+                      list.push_back(std::move(p));
+                    });
+  return list;
+}
+
+SSpromInfoList promotionList(soci::session& sql, long long servId, int busiType, int regionCode) {
+  SSpromInfoList list;
+  store::forEachRow(sql,
+                    "SELECT sprom_id, busi_type, plan_id, sprom_type, sprom_para, sprom_prior, pay_mode, service_id, "
+                    "subscr_param, create_date, valid_date, expire_date, remark FROM zp_user_promotion "
+                    "WHERE serv_id = :s AND busi_type = :b ORDER BY sprom_id",
+                    "iiiisiiisiiis", {servId, static_cast<long long>(busiType)}, [&](const Row& r) {
+                      SSpromInfo p;
+                      p.set_SERV_ID(servId);
+                      p.set_REGION_CODE(static_cast<std::int16_t>(regionCode));
+                      p.set_SPROM_ID(static_cast<std::int32_t>(r.i(0)));
+                      p.set_BUSI_TYPE(static_cast<std::int32_t>(r.i(1)));
+                      p.set_PLAN_ID(static_cast<std::int32_t>(r.i(2)));
+                      p.set_SPROM_TYPE(static_cast<std::int32_t>(r.i(3)));
+                      p.set_SPROM_PARA(r.s(4));
+                      p.set_SPROM_PRIOR(static_cast<std::int16_t>(r.i(5)));
+                      p.set_PAY_MODE(static_cast<std::int16_t>(r.i(6)));
+                      p.set_SERVICE_ID(static_cast<std::int32_t>(r.i(7)));
+                      p.set_SUBSCR_PARAM(r.s(8));
+                      p.set_CREATE_DATE(CBSDateTime(r.i(9)));
+                      p.set_VALID_DATE(CBSDateTime(r.i(10)));
+                      p.set_EXPIRE_DATE(CBSDateTime(r.i(11)));
+                      p.set_REMARK(r.s(12));
+                      list.push_back(std::move(p));
+                    });
+  return list;
+}
+
+SDepositInfoList depositList(soci::session& sql, long long servId, int regionCode) {
+  SDepositInfoList list;
+  store::forEachRow(sql,
+                    "SELECT assure_item, assure_type, busi_type, deposit, remark, valid_date, expire_date "
+                    "FROM zp_user_deposit WHERE serv_id = :s",
+                    "iiiisii", {servId}, [&](const Row& r) {
+                      SDepositInfo d;
+                      d.set_SERV_ID(servId);
+                      d.set_REGION_CODE(static_cast<std::int16_t>(regionCode));
+                      d.set_ASSURE_ITEM(static_cast<std::int32_t>(r.i(0)));
+                      d.set_ASSURE_TYPE(static_cast<std::int32_t>(r.i(1)));
+                      d.set_BUSI_TYPE(static_cast<std::int32_t>(r.i(2)));
+                      d.set_DEPOSIT(r.i(3));
+                      d.set_REMARK(r.s(4));
+                      d.set_VALID_DATE(CBSDateTime(r.i(5)));
+                      d.set_EXPIRE_DATE(CBSDateTime(r.i(6)));
+                      list.push_back(std::move(d));
+                    });
+  return list;
+}
+
+SEqptInfoList equipmentList(soci::session& sql, long long servId) {
+  SEqptInfoList list;
+  store::forEachRow(sql,
+                    "SELECT eqpt_id, busi_type, eqpt_sn, res_code, eqpt_count, create_date, remark "
+                    "FROM zp_user_equipment WHERE serv_id = :s",
+                    "sisiiis", {servId}, [&](const Row& r) {
+                      SEqptInfo e;
+                      e.set_SERV_ID(servId);
+                      e.set_EQPT_ID(r.s(0));
+                      e.set_BUSI_TYPE(static_cast<std::int32_t>(r.i(1)));
+                      e.set_EQPT_SN(r.s(2));
+                      e.set_RES_CODE(static_cast<std::int32_t>(r.i(3)));
+                      e.set_EQPT_COUNT(static_cast<std::int32_t>(r.i(4)));
+                      e.set_CREATE_DATE(CBSDateTime(r.i(5)));
+                      e.set_REMARK(r.s(6));
+                      list.push_back(std::move(e));
+                    });
+  return list;
+}
+
+// The detail record's field names of a business type, in descriptor order.
+std::vector<std::string> detailFields(int busiType) {
+  std::vector<std::string> names;
+  if (busiType == kGps) {
+    for (const zpb_field_desc& f : SGpsInfo::kFieldTable) names.push_back(f.name);
+  } else if (busiType == kRingBack) {
+    for (const zpb_field_desc& f : SUserCrbtsInfo::kFieldTable) names.push_back(f.name);
+  }
+  return names;
+}
+
+// The subscriber's details of a GPS or ring-back service as the text table
+// the module converts field by field; an empty table when there is none.
+SSpecilDataInfo specialData(soci::session& sql, long long servId, int busiType) {
+  SSpecilDataInfo t;
+  t.set_BUSI_TYPE(static_cast<std::int16_t>(busiType));
+  const std::vector<std::string> names = detailFields(busiType);
+  std::map<std::string, std::string> values;
+  store::forEachRow(sql, "SELECT field_name, field_value FROM zp_special_data WHERE serv_id = :s AND busi_type = :b",
+                    "ss", {servId, static_cast<long long>(busiType)},
+                    [&](const Row& r) { values[r.s(0)] = r.s(1); });
+  SFieldList fields;
+  SDataInfoList rows;
+  if (!values.empty()) {
+    SFieldValueList cells;
+    for (const std::string& n : names) {
+      SField f;
+      f.set_FIELD_NAME(n);
+      fields.push_back(f);
+      SFieldValue v;
+      const auto it = values.find(n);
+      v.set_FIELD_VALUE(it == values.end() ? std::string() : it->second);
+      cells.push_back(v);
+    }
+    SDataInfo row;
+    row.set_FIELDVALUELIST(cells);
+    rows.push_back(row);
+  }
+  t.set_FIELDLIST(fields);
+  t.set_DATAINFOLIST(rows);
+  return t;
+}
+
+// --- the order check --------------------------------------------------------
+
+struct Finding {
+  std::int32_t code;
+  std::string text;
+};
+
+const char* operationName(Operation op) {
+  return op == Operation::open ? "开通" : op == Operation::cancel ? "取消" : "变更";
+}
+
+struct OrderContext {
+  Business business{};
+  SUserInfo user;
+  bool userFound = false;
+  bool hasService = false;
+  std::string currentNumber;  // Global Call: the number the subscriber has now
+  std::string reservedNumber;  // Global Call: the number the order opens with
+};
+
+std::vector<Finding> checkOrder(soci::session& sql, Database& db, const SSoUserServiceIn& in, long long now,
+                                bool submitting, OrderContext& ctx) {
+  std::vector<Finding> found;
+  const auto business = businessOf(in.get_BUSI_CODE());
+  if (!business) {
+    found.push_back({1, "业务代码[" + std::to_string(in.get_BUSI_CODE()) + "]不属于新业务受理,不能受理"});
+    return found;
+  }
+  ctx.business = *business;
+  const SSoInfo& so = in.get_SOINFO();
+  const std::string lock = submitting ? forUpdate(sql, db) : "";
+  ctx.userFound = so.get_SERV_ID() != 0 && findUser(sql, so.get_SERV_ID(), lock, ctx.user);
+  if (!ctx.userFound) {
+    found.push_back({2, "用户[" + std::to_string(so.get_SERV_ID()) + "]不存在,不能受理"});
+    return found;
+  }
+  if (ctx.user.get_USER_STS() != 1)
+    found.push_back({3, "用户[" + ctx.user.get_PHONE_ID() + "]已停机,不能受理新业务"});
+
+  const SUserServiceOperList& opers = in.get_USERSERVICEOPERLIST();
+  if (opers.size() != 1 || opers[0].get_BUSI_TYPE() != business->busiType ||
+      opers[0].get_ACT_TYPE() != business->actType()) {
+    found.push_back({4, "业务操作与业务代码[" + std::to_string(business->busiCode) + "]不符:应为业务类型[" +
+                            std::to_string(business->busiType) + "]的一条" + operationName(business->operation) +
+                            "操作"});
+  }
+
+  Row r;
+  ctx.hasService = store::firstRow(sql, "SELECT res_id FROM zp_user_service WHERE serv_id = :s AND busi_type = :b",
+                                   "s", {so.get_SERV_ID(), static_cast<long long>(business->busiType)}, r);
+  if (ctx.hasService) ctx.currentNumber = r.s(0);
+  if (business->operation == Operation::open && ctx.hasService)
+    found.push_back({5, "用户已开通该业务,不能重复开通"});
+  if (business->operation == Operation::cancel && !ctx.hasService)
+    found.push_back({6, "用户未开通该业务,不能取消"});
+  if (business->operation == Operation::change && !ctx.hasService)
+    found.push_back({7, "用户未开通该业务,不能变更"});
+
+  if (business->busiType == kGlobalCall && business->operation == Operation::open) {
+    const SResSignList& signs = in.get_RESSIGNLIST();
+    if (signs.empty()) {
+      found.push_back({8, "开通全球呼必须先选择并预占一个全球呼号码"});
+    } else {
+      const std::string& number = signs[0].get_RES_ID();
+      Row n;
+      const bool held =
+          store::firstRow(sql, "SELECT sts, op_id, lease_until FROM zp_res_number WHERE res_id = :r" + lock, "iii",
+                          {number}, n) &&
+          n.i(0) == kNumberReserved && n.i(1) == so.get_OP_ID() && n.i(2) >= now;
+      if (!held)
+        found.push_back({8, "全球呼号码[" + number + "]没有被本营业员预占,或预占已过期,请重新选号"});
+      else if (!opers.empty() && has(opers[0], SUserServiceOper::kIdx_RES_ID) && opers[0].get_RES_ID() != number)
+        found.push_back({8, "业务操作的号码[" + opers[0].get_RES_ID() + "]与预占号码[" + number + "]不一致"});
+      else
+        ctx.reservedNumber = number;
+    }
+  }
+
+  if (so.get_AFTER_FLAG() == 1) {
+    const CBSDateTime after = so.get_AFTER_DATE();
+    const CBSDateTime today = fromEpoch(now);
+    if (after.isZero())
+      found.push_back({9, "事后补单必须给出补单日期"});
+    else if (after > today)
+      found.push_back({9, "补单日期[" + after.toString("%Y-%M-%D") + "]不能晚于当前日期"});
+  }
+
+  if (submitting && business->operation == Operation::open &&
+      (business->busiType == kGps || business->busiType == kRingBack)) {
+    const SSpecilDataInfo& sd = in.get_SPECILDATAINFO();
+    const bool shaped = sd.get_BUSI_TYPE() == business->busiType && !sd.get_DATAINFOLIST().empty() &&
+                        sd.get_DATAINFOLIST()[0].get_FIELDVALUELIST().size() == sd.get_FIELDLIST().size();
+    if (!shaped)
+      found.push_back({10, business->busiType == kGps ? "开通GPS业务必须填写GPS业务资料" : "开通彩铃业务必须选择铃声"});
+  }
+  return found;
+}
+
+std::string joined(const std::vector<Finding>& found) {
+  std::string text;
+  for (const Finding& f : found) text += f.text + "\n";
+  return text;
+}
+
+// --- applying an order ------------------------------------------------------
+
+void storeLine(soci::session& sql, long long soNbr, int& lineNo, const char* kind, long long actType, long long itemId,
+               const std::string& itemText, long long amount, const std::string& record) {
+  store::execute(sql,
+                 "INSERT INTO zp_order_line (so_nbr, line_no, kind, act_type, item_id, item_text, amount, record) "
+                 "VALUES (:n, :l, :k, :a, :i, :t, :m, :r)",
+                 {soNbr, static_cast<long long>(++lineNo), std::string(kind), actType, itemId, itemText, amount, record});
+}
+
+// The order's GPS or ring-back operation becomes the subscriber's details:
+// every field the detail record knows, with the dates of today.
+void storeSpecialData(soci::session& sql, long long servId, int busiType, const SSpecilDataInfo& sd,
+                      const CBSDateTime& today) {
+  store::execute(sql, "DELETE FROM zp_special_data WHERE serv_id = :s AND busi_type = :b",
+                 {servId, static_cast<long long>(busiType)});
+  const std::vector<std::string> known = detailFields(busiType);
+  std::map<std::string, std::string> values;
+  const SFieldList& names = sd.get_FIELDLIST();
+  const SFieldValueList& cells = sd.get_DATAINFOLIST()[0].get_FIELDVALUELIST();
+  for (std::size_t i = 0; i < names.size() && i < cells.size(); ++i) values[names[i].get_FIELD_NAME()] = cells[i].get_FIELD_VALUE();
+  const std::string now = today.toString(CBSDateTime::kDefaultFormat);
+  values["STS"] = "1";
+  values["SERV_ID"] = std::to_string(servId);
+  values["BUSI_TYPE"] = std::to_string(busiType);
+  for (const char* date : {"CREATE_DATE", "STS_DATE", "VALID_DATE"}) values[date] = now;
+  values["EXPIRE_DATE"] = CBSDateTime(kForever).toString(CBSDateTime::kDefaultFormat);
+  for (const std::string& name : known) {
+    const auto it = values.find(name);
+    if (it == values.end()) continue;
+    store::execute(sql,
+                   "INSERT INTO zp_special_data (serv_id, busi_type, field_name, field_value) VALUES (:s, :b, :n, :v)",
+                   {servId, static_cast<long long>(busiType), name, it->second});
+  }
+}
+
+void releaseNumber(soci::session& sql, const std::string& number) {
+  store::execute(sql,
+                 "UPDATE zp_res_number SET sts = 1, op_id = 0, org_id = 0, agent_id = 0, sign_time = 0, "
+                 "lease_until = 0, serv_id = 0 WHERE res_id = :r",
+                 {number});
+}
+
+}  // namespace
+
+VasDeskService::VasDeskService(store::Database& db, VasDeskConfig config) : db_(db), config_(std::move(config)) {}
+
+long long VasDeskService::now() const {
+  return config_.clock ? config_.clock() : static_cast<long long>(std::time(nullptr));
+}
+
+std::int32_t VasDeskService::get_info(const SFetchCtInfoIn& sIn, SGetInfoOut& sOut, CBSErrorMsg& err) {
+  if (!has(sIn, SFetchCtInfoIn::kIdx_SERV_ID) || sIn.get_SERV_ID() == 0)
+    return refuse(err, kRefusedRequest, "查询新业务信息", "请求中缺少用户标识SERV_ID");
+  const auto business = businessOf(sIn.get_BUSI_CODE());
+  if (!business)
+    return refuse(err, kRefusedBusiCode, "查询新业务信息",
+                  "业务代码[" + std::to_string(sIn.get_BUSI_CODE()) + "]不属于新业务受理");
+  bool found = false;
+  try {
+    db_.transact(Database::Intent::read, [&](soci::session& sql) {
+      SUserInfo user;
+      found = findUser(sql, sIn.get_SERV_ID(), "", user);
+      if (!found) return;
+      const long long servId = user.get_SERV_ID();
+      const int region = user.get_REGION_CODE();
+      sOut.set_USERINFO(user);
+      sOut.set_CUSTINFO(custInfo(sql, user.get_CUST_ID()));
+      sOut.set_ACCTINFO(acctInfo(sql, user.get_ACCT_ID()));
+      sOut.set_USERSERVICEINFOLIST(serviceList(sql, servId, business->busiType, region));
+      sOut.set_MSCFUNCINFOLIST(productList(sql, servId, business->busiType));
+      sOut.set_SPROMINFOLIST(promotionList(sql, servId, business->busiType, region));
+      sOut.set_DEPOSITINFOLIST(depositList(sql, servId, region));
+      sOut.set_EQPTINFOLIST(equipmentList(sql, servId));
+      if (business->busiType == kGps || business->busiType == kRingBack)
+        sOut.set_SPECILDATAINFO(specialData(sql, servId, business->busiType));
+    });
+  } catch (const std::exception& e) {
+    return refuse(err, kRefusedStore, "查询新业务信息", std::string("数据库访问失败:") + e.what());
+  }
+  if (!found)
+    return refuse(err, kRefusedUnknownUser, "查询新业务信息",
+                  "用户资料不存在[SERV_ID=" + std::to_string(sIn.get_SERV_ID()) + "]");
+  return 0;
+}
+
+std::int32_t VasDeskService::check_so(const SSoUserServiceIn& sIn, SCheckSoOut& sOut, CBSErrorMsg& err) {
+  std::vector<Finding> found;
+  try {
+    db_.transact(Database::Intent::read, [&](soci::session& sql) {
+      OrderContext ctx;
+      found = checkOrder(sql, db_, sIn, now(), false, ctx);
+    });
+  } catch (const std::exception& e) {
+    return refuse(err, kRefusedStore, "订单检查", std::string("数据库访问失败:") + e.what());
+  }
+  SCheckOutList list;
+  for (const Finding& f : found) {
+    SCheckOut c;
+    c.set_CHECKOUT(f.code);
+    c.set_CHECKDESC(f.text);
+    list.push_back(c);
+  }
+  sOut.set_VALID_COUNT(static_cast<std::int32_t>(found.size()));
+  sOut.set_CHECKDATALIST(list);
+  return 0;
+}
+
+std::int32_t VasDeskService::so_userService(const SSoUserServiceIn& sIn, SSoUserServiceOut& sOut, CBSErrorMsg& err) {
+  const long long at = now();
+  const CBSDateTime today = fromEpoch(at);
+  std::vector<Finding> found;
+  SSoResultInfo result;
+  STiketInfoList tickets;
+  try {
+    db_.transact(Database::Intent::write, [&](soci::session& sql) {
+      OrderContext ctx;
+      found = checkOrder(sql, db_, sIn, at, true, ctx);
+      if (!found.empty()) return;  // nothing written
+      const SSoInfo& so = sIn.get_SOINFO();
+      const SUserInfo& user = ctx.user;
+      const long long servId = user.get_SERV_ID();
+      const int busiType = ctx.business.busiType;
+      const long long soNbr = store::nextSequence(sql, "so_nbr");
+      int lineNo = 0;
+
+      // The service itself.
+      const SUserServiceOper& oper = sIn.get_USERSERVICEOPERLIST()[0];
+      storeLine(sql, soNbr, lineNo, "service", oper.get_ACT_TYPE(), busiType, oper.get_RES_ID(), 0, recordHex(oper));
+      switch (ctx.business.operation) {
+        case Operation::open: {
+          const std::string number = busiType == kGlobalCall ? ctx.reservedNumber : oper.get_RES_ID();
+          store::execute(sql,
+                         "INSERT INTO zp_user_service (serv_id, busi_type, service_id, res_code, res_id, sts, "
+                         "sts_date, valid_date, expire_date, remark, so_nbr) VALUES (:s, :b, :v, :c, :r, 1, :d, :d2, "
+                         ":e, :m, :n)",
+                         {servId, static_cast<long long>(busiType), static_cast<long long>(oper.get_SERVICE_ID()),
+                          static_cast<long long>(oper.get_RES_CODE()), number, today.packed(), today.packed(),
+                          kForever, oper.get_REMARK(), soNbr});
+          if (busiType == kGlobalCall)
+            store::execute(sql, "UPDATE zp_res_number SET sts = 3, serv_id = :s, lease_until = 0 WHERE res_id = :r",
+                           {servId, number});
+          break;
+        }
+        case Operation::cancel:
+          store::execute(sql, "DELETE FROM zp_user_service WHERE serv_id = :s AND busi_type = :b",
+                         {servId, static_cast<long long>(busiType)});
+          store::execute(sql, "DELETE FROM zp_special_data WHERE serv_id = :s AND busi_type = :b",
+                         {servId, static_cast<long long>(busiType)});
+          if (busiType == kGlobalCall && !ctx.currentNumber.empty()) releaseNumber(sql, ctx.currentNumber);
+          break;
+        case Operation::change:
+          store::execute(sql,
+                         "UPDATE zp_user_service SET remark = :m, sts_date = :d, so_nbr = :n "
+                         "WHERE serv_id = :s AND busi_type = :b",
+                         {oper.get_REMARK(), today.packed(), soNbr, servId, static_cast<long long>(busiType)});
+          break;
+      }
+
+      for (const SMscFuncOper& p : sIn.get_MSCFUNCOPERLIST()) {
+        storeLine(sql, soNbr, lineNo, "product", p.get_ACT_TYPE(), p.get_PROD_ID(), p.get_FUNC_PARAM(), 0,
+                  recordHex(p));
+        const long long prod = p.get_PROD_ID();
+        if (p.get_ACT_TYPE() == 1) {
+          store::execute(sql, "DELETE FROM zp_user_product WHERE serv_id = :s AND prod_id = :p", {servId, prod});
+          store::execute(sql,
+                         "INSERT INTO zp_user_product (serv_id, prod_id, busi_type, func_param, func_type, service_id, "
+                         "plan_id, valid_date, expire_date, remark, so_nbr) VALUES (:s, :p, :b, :f, :t, :v, :l, :d, "
+                         ":e, :m, :n)",
+                         {servId, prod, static_cast<long long>(p.get_BUSI_TYPE()), p.get_FUNC_PARAM(),
+                          static_cast<long long>(p.get_FUNC_TYPE()), static_cast<long long>(p.get_SERVICE_ID()),
+                          static_cast<long long>(user.get_PLAN_ID()), today.packed(), kForever, p.get_REMARK(),
+                          soNbr});
+        } else if (p.get_ACT_TYPE() == 3) {
+          store::execute(sql, "DELETE FROM zp_user_product WHERE serv_id = :s AND prod_id = :p", {servId, prod});
+        } else {
+          store::execute(sql,
+                         "UPDATE zp_user_product SET func_param = :f, remark = :m, so_nbr = :n "
+                         "WHERE serv_id = :s AND prod_id = :p",
+                         {p.get_FUNC_PARAM(), p.get_REMARK(), soNbr, servId, prod});
+        }
+      }
+
+      for (const SSpromOper& p : sIn.get_SPROMOPERLIST()) {
+        storeLine(sql, soNbr, lineNo, "promotion", p.get_ACT_TYPE(), p.get_SPROM_ID(), p.get_SPROM_PARA(), 0,
+                  recordHex(p));
+        const long long prom = p.get_SPROM_ID();
+        if (p.get_ACT_TYPE() == 1) {
+          const long long valid = p.get_VALID_DATE().isZero() ? today.packed() : p.get_VALID_DATE().packed();
+          const long long expire = p.get_EXPIRE_DATE().isZero() ? kForever : p.get_EXPIRE_DATE().packed();
+          store::execute(sql, "DELETE FROM zp_user_promotion WHERE serv_id = :s AND sprom_id = :p", {servId, prom});
+          store::execute(sql,
+                         "INSERT INTO zp_user_promotion (serv_id, sprom_id, busi_type, plan_id, sprom_type, "
+                         "sprom_para, sprom_prior, pay_mode, service_id, subscr_param, create_date, valid_date, "
+                         "expire_date, remark, so_nbr) VALUES (:s, :p, :b, :l, :t, :a, :r, :y, :v, :sp, :c, :d, :e, "
+                         ":m, :n)",
+                         {servId, prom, static_cast<long long>(p.get_BUSI_TYPE()),
+                          static_cast<long long>(p.get_PLAN_ID()), static_cast<long long>(p.get_SPROM_TYPE()),
+                          p.get_SPROM_PARA(), static_cast<long long>(p.get_SPROM_PRIOR()),
+                          static_cast<long long>(p.get_PAY_MODE()), static_cast<long long>(p.get_SERVICE_ID()),
+                          p.get_PROPERTY(), today.packed(), valid, expire, p.get_REMARK(), soNbr});
+        } else if (p.get_ACT_TYPE() == 3) {
+          if (p.get_EXPIRE_DATE().isZero())
+            store::execute(sql, "DELETE FROM zp_user_promotion WHERE serv_id = :s AND sprom_id = :p", {servId, prom});
+          else  // ends at the date the order gives (the next billing cycle)
+            store::execute(sql,
+                           "UPDATE zp_user_promotion SET expire_date = :e, so_nbr = :n WHERE serv_id = :s AND "
+                           "sprom_id = :p",
+                           {p.get_EXPIRE_DATE().packed(), soNbr, servId, prom});
+        } else {
+          store::execute(sql,
+                         "UPDATE zp_user_promotion SET sprom_para = :a, remark = :m, so_nbr = :n "
+                         "WHERE serv_id = :s AND sprom_id = :p",
+                         {p.get_SPROM_PARA(), p.get_REMARK(), soNbr, servId, prom});
+        }
+      }
+
+      if (has(sIn, SSoUserServiceIn::kIdx_SPECILDATAINFO) && sIn.get_SPECILDATAINFO().get_BUSI_TYPE() > 0) {
+        const SSpecilDataInfo& sd = sIn.get_SPECILDATAINFO();
+        storeLine(sql, soNbr, lineNo, "special", oper.get_ACT_TYPE(), sd.get_BUSI_TYPE(), "", 0, recordHex(sd));
+        if (ctx.business.operation == Operation::open && (busiType == kGps || busiType == kRingBack))
+          storeSpecialData(sql, servId, busiType, sd, today);
+      }
+
+      for (const SSoFee& fee : sIn.get_SOFEELIST()) {
+        const long long total = has(fee, SSoFee::kIdx_ITEM_TOTAL) ? fee.get_ITEM_TOTAL()
+                                                                  : fee.get_ITEM_VALUE() + fee.get_ITEM_DISCOUNT();
+        storeLine(sql, soNbr, lineNo, "fee", fee.get_OPER_TYPE(), fee.get_BOOK_ITEM_ID(), fee.get_REMARK(), total,
+                  recordHex(fee));
+        if (total <= 0) continue;
+        STiketInfo t;
+        t.set_BOOK_ITEM_ID(fee.get_BOOK_ITEM_ID());
+        t.set_BOOK_ITEM_NAME(fee.get_REMARK().empty() ? "费用项" + std::to_string(fee.get_BOOK_ITEM_ID())
+                                                      : fee.get_REMARK());
+        t.set_ITEM_VALUE(static_cast<std::int32_t>(fee.get_ITEM_VALUE()));
+        t.set_ITEM_COUNT(static_cast<std::int32_t>(fee.get_ITEM_COUNT() > 0 ? fee.get_ITEM_COUNT() : 1));
+        t.set_ITEM_TOTAL(total);
+        tickets.push_back(t);
+      }
+      for (const SResSign& r : sIn.get_RESSIGNLIST())
+        storeLine(sql, soNbr, lineNo, "reservation", 1, r.get_RES_CODE(), r.get_RES_ID(), 0, recordHex(r));
+      if (has(sIn, SSoUserServiceIn::kIdx_OPERATORMAN)) {
+        const SOperator& agent = sIn.get_OPERATORMAN();
+        storeLine(sql, soNbr, lineNo, "agent", 0, agent.get_REG_TYPE(), agent.get_SO_MAN(), 0, recordHex(agent));
+      }
+
+      store::execute(sql,
+                     "INSERT INTO zp_order (so_nbr, busi_code, serv_id, cust_id, acct_id, op_id, region_code, "
+                     "county_code, org_id, so_region_code, so_county_code, so_org_id, so_date, after_flag, "
+                     "after_date, verify_mode, line_count, print_count) VALUES (:n, :b, :s, :c, :a, :o, :r, :k, "
+                     ":g, :sr, :sk, :sg, :d, :f, :ad, :v, :l, 0)",
+                     {soNbr, static_cast<long long>(ctx.business.busiCode), servId, user.get_CUST_ID(),
+                      user.get_ACCT_ID(), static_cast<long long>(so.get_OP_ID()),
+                      static_cast<long long>(user.get_REGION_CODE()), static_cast<long long>(user.get_COUNTY_CODE()),
+                      static_cast<long long>(user.get_ORG_ID()), static_cast<long long>(so.get_SO_REGION_CODE()),
+                      static_cast<long long>(so.get_SO_COUNTY_CODE()), static_cast<long long>(so.get_SO_ORG_ID()),
+                      today.packed(), static_cast<long long>(so.get_AFTER_FLAG()),
+                      so.get_AFTER_FLAG() == 1 ? so.get_AFTER_DATE().packed() : 0LL,
+                      static_cast<long long>(so.get_VERIFY_MODE()), static_cast<long long>(lineNo)});
+
+      result.set_SO_NBR(soNbr);
+      result.set_SERV_ID(servId);
+      result.set_CUST_ID(user.get_CUST_ID());
+      result.set_ACCT_ID(user.get_ACCT_ID());
+      result.set_SO_DATE(today);
+      result.set_SUBSO_NBR(0);
+      result.set_NEED_PRINT(1);
+      result.set_RESULT(0);
+      result.set_ERROR_MSG("");
+    });
+  } catch (const std::exception& e) {
+    return refuse(err, kRefusedStore, "业务受理", std::string("数据库访问失败,业务没有受理:") + e.what());
+  }
+  if (!found.empty()) return refuse(err, kRefusedOrder, "订单检查不通过,业务没有受理", joined(found));
+  sOut.set_SORESULTINFO(result);
+  sOut.set_TIKETINFOLIST(tickets);
+  err.code = 0;
+  err.code2 = 0;
+  err.text1 = "业务受理成功,业务流水号:" + std::to_string(result.get_SO_NBR());
+  err.text2 = "受理成功";
+  return 0;
+}
+
+std::int32_t VasDeskService::do_signRes(const SDoSignResIn& sIn, SDoSignResOut& sOut, CBSErrorMsg& err) {
+  const std::string& number = sIn.get_RES_ID();
+  if (number.empty()) return refuse(err, kRefusedRequest, "号码预占", "请求中缺少号码RES_ID");
+  const int act = sIn.get_ACT_TYPE();
+  if (act != 1 && act != 2)
+    return refuse(err, kRefusedRequest, "号码预占", "预占操作类型[" + std::to_string(act) + "]无效,应为1预占或2释放");
+  const long long at = now();
+  const CBSDateTime signTime = fromEpoch(at);
+  const long long op = sIn.get_OP_ID();
+  std::string refusal;
+  SResSign sign;
+  try {
+    db_.transact(Database::Intent::write, [&](soci::session& sql) {
+      long long changed;
+      if (act == 1) {
+        // One conditional update: of two counters racing for a number, one wins.
+        changed = store::execute(
+            sql,
+            "UPDATE zp_res_number SET sts = 2, op_id = :o, org_id = :g, agent_id = :a, sign_time = :t, "
+            "lease_until = :u WHERE res_id = :r AND region_code = :rg AND (sts = 1 OR (sts = 2 AND (lease_until < :now "
+            "OR op_id = :o2)))",
+            {op, static_cast<long long>(sIn.get_ORG_ID()), static_cast<long long>(sIn.get_AGENT_ID()),
+             signTime.packed(), at + config_.reservationLease.count(), number,
+             static_cast<long long>(sIn.get_REGION_CODE()), at, op});
+      } else {
+        changed = store::execute(sql,
+                                 "UPDATE zp_res_number SET sts = 1, op_id = 0, org_id = 0, agent_id = 0, sign_time = 0, "
+                                 "lease_until = 0 WHERE res_id = :r AND sts = 2 AND op_id = :o",
+                                 {number, op});
+      }
+      Row r;
+      const bool exists = store::firstRow(sql,
+                                          "SELECT res_code, region_code, county_code, org_id, op_id, agent_id, sts, "
+                                          "sign_time, lease_until FROM zp_res_number WHERE res_id = :r",
+                                          "iiiiiiiii", {number}, r);
+      if (changed == 1) {
+        sign.set_RES_ID(number);
+        sign.set_RES_CODE(static_cast<std::int32_t>(r.i(0)));
+        sign.set_REGION_CODE(static_cast<std::int16_t>(r.i(1)));
+        sign.set_COUNTY_CODE(static_cast<std::int16_t>(r.i(2)));
+        sign.set_ORG_ID(static_cast<std::int32_t>(act == 1 ? r.i(3) : sIn.get_ORG_ID()));
+        sign.set_OP_ID(static_cast<std::int32_t>(op));
+        sign.set_AGENT_ID(static_cast<std::int32_t>(act == 1 ? r.i(5) : sIn.get_AGENT_ID()));
+        sign.set_STS(static_cast<std::int16_t>(r.i(6)));
+        sign.set_SIGN_TIME(act == 1 ? CBSDateTime(r.i(7)) : signTime);
+        return;
+      }
+      if (!exists)
+        refusal = "号码[" + number + "]不在号码资源中";
+      else if (act == 1 && r.i(1) != sIn.get_REGION_CODE())
+        refusal = "号码[" + number + "]不属于本地区,不能预占";
+      else if (act == 1 && r.i(6) == kNumberInUse)
+        refusal = "号码[" + number + "]已被使用,请重新选号";
+      else if (act == 1)
+        refusal = "号码[" + number + "]已被其他营业员预占,请重新选号";
+      else
+        refusal = "号码[" + number + "]不是本营业员预占的号码,不能释放";
+    });
+  } catch (const std::exception& e) {
+    return refuse(err, kRefusedStore, act == 1 ? "号码预占" : "号码释放", std::string("数据库访问失败:") + e.what());
+  }
+  if (!refusal.empty()) return refuse(err, kRefusedNumber, act == 1 ? "号码预占" : "号码释放", refusal);
+  sOut.set_RESSIGN(sign);
+  return 0;
+}
+
+std::int32_t VasDeskService::query_resList(const SQueryResListIn& sIn, SQueryResListOut& sOut, CBSErrorMsg& err) {
+  const int max = sIn.get_MAX_NUM();
+  if (max <= 0) return refuse(err, kRefusedRequest, "号码查询", "查询数量必须大于0");
+  const int limit = std::min(max, config_.maxQueryNumbers);
+  std::string where = "region_code = :r AND (sts = 1 OR (sts = 2 AND lease_until < :now))";
+  std::vector<Param> params = {static_cast<long long>(sIn.get_REGION_CODE()), now()};
+  if (has(sIn, SQueryResListIn::kIdx_RES_TYPE) && sIn.get_RES_TYPE() != 0) {
+    where += " AND res_type = :t";
+    params.emplace_back(static_cast<long long>(sIn.get_RES_TYPE()));
+  }
+  if (!sIn.get_START_NO().empty()) {
+    where += " AND res_id >= :a";
+    params.emplace_back(sIn.get_START_NO());
+  }
+  if (!sIn.get_END_NO().empty()) {
+    where += " AND res_id <= :b";
+    params.emplace_back(sIn.get_END_NO());
+  }
+  SResInfoList list;
+  try {
+    db_.transact(Database::Intent::read, [&](soci::session& sql) {
+      store::forEachRow(sql,
+                        "SELECT res_code, res_id FROM zp_res_number WHERE " + where + " ORDER BY res_id LIMIT " +
+                            std::to_string(limit),
+                        "is", params, [&](const Row& r) {
+                          SResInfo n;
+                          n.set_RES_CODE(static_cast<std::int32_t>(r.i(0)));
+                          n.set_RES_ID(r.s(1));
+                          n.set_RES_STS(kNumberFree);
+                          list.push_back(std::move(n));
+                        });
+    });
+  } catch (const std::exception& e) {
+    return refuse(err, kRefusedStore, "号码查询", std::string("数据库访问失败:") + e.what());
+  }
+  sOut.set_RESINFOLIST(list);
+  return 0;
+}
+
+}  // namespace zp::backend

@@ -1,0 +1,206 @@
+#include "database.h"
+
+#include <soci/connection-pool.h>
+#include <soci/postgresql/soci-postgresql.h>
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
+#include <cctype>
+
+#include "cbsdatetime.h"
+#include "schema.h"
+
+namespace zp::store {
+namespace {
+
+constexpr const char* kSqlitePrefix = "sqlite:";
+
+bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string percentDecoded(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// "postgresql://user:password@host:port/dbname?key=value&..." as the
+// key=value form the database driver reads (it does not take addresses).
+std::string conninfoOf(const std::string& url) {
+  std::string rest = url.substr(url.find("://") + 3);
+  std::string query;
+  if (const std::size_t q = rest.find('?'); q != std::string::npos) {
+    query = rest.substr(q + 1);
+    rest.resize(q);
+  }
+  std::string authority = rest, dbname;
+  if (const std::size_t slash = rest.find('/'); slash != std::string::npos) {
+    authority = rest.substr(0, slash);
+    dbname = rest.substr(slash + 1);
+  }
+  std::string userinfo, hostport = authority;
+  if (const std::size_t at = authority.rfind('@'); at != std::string::npos) {
+    userinfo = authority.substr(0, at);
+    hostport = authority.substr(at + 1);
+  }
+  const auto quoted = [](const std::string& v) {
+    std::string out = "'";
+    for (char c : v) {
+      if (c == '\\' || c == '\'') out += '\\';
+      out += c;
+    }
+    return out + "'";
+  };
+  std::string info;
+  const auto add = [&](const char* key, const std::string& value) {
+    if (value.empty()) return;
+    if (!info.empty()) info += ' ';
+    info += std::string(key) + "=" + quoted(percentDecoded(value));
+  };
+  std::string host = hostport, port;
+  if (const std::size_t colon = hostport.rfind(':'); colon != std::string::npos && hostport.find(']') == std::string::npos) {
+    host = hostport.substr(0, colon);
+    port = hostport.substr(colon + 1);
+  }
+  add("host", host);
+  add("port", port);
+  const std::size_t colon = userinfo.find(':');
+  add("user", userinfo.substr(0, colon));
+  if (colon != std::string::npos) add("password", userinfo.substr(colon + 1));
+  add("dbname", dbname);
+  std::size_t start = 0;
+  while (start < query.size()) {
+    std::size_t amp = query.find('&', start);
+    if (amp == std::string::npos) amp = query.size();
+    const std::string pair = query.substr(start, amp - start);
+    const std::size_t eq = pair.find('=');
+    if (eq != std::string::npos) {
+      const std::string key = percentDecoded(pair.substr(0, eq));
+      add(key.c_str(), pair.substr(eq + 1));
+    }
+    start = amp + 1;
+  }
+  return info;
+}
+
+void openSession(soci::session& s, Backend backend, const DatabaseOptions& o) {
+  if (backend == Backend::sqlite) {
+    const std::string file = o.url.substr(std::char_traits<char>::length(kSqlitePrefix));
+    const long seconds = std::max<long>(1, static_cast<long>(o.busyTimeout.count() / 1000));
+    s.open(soci::sqlite3, "db=\"" + file + "\" timeout=" + std::to_string(seconds));
+    s << "PRAGMA busy_timeout = " + std::to_string(o.busyTimeout.count());
+    s << "PRAGMA journal_mode = WAL";
+    // WAL with NORMAL keeps every commit across a crash of the process;
+    // FULL also across a crash of the machine, at one flush per commit.
+    s << (o.durable ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+  } else {
+    // "#schema=NAME" after the address keeps this server's tables in a
+    // schema of their own (tests use one per case); libpq never sees it.
+    const std::size_t hash = o.url.find("#schema=");
+    s.open(soci::postgresql, conninfoOf(o.url.substr(0, hash)));
+    if (hash != std::string::npos) {
+      const std::string schema = o.url.substr(hash + 8);
+      if (schema.empty() || schema.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
+        throw StoreError("schema name must be lower-case letters, digits and _");
+      s << "CREATE SCHEMA IF NOT EXISTS " + schema;
+      s << "SET search_path TO " + schema;
+    }
+  }
+}
+
+void migrate(soci::session& s, Backend backend, int& version) {
+  if (backend == Backend::postgresql) s << "SELECT pg_advisory_lock(7070)";
+  s << "CREATE TABLE IF NOT EXISTS zp_schema_version (version INTEGER NOT NULL, applied BIGINT NOT NULL)";
+  int current = 0;
+  soci::indicator ind = soci::i_ok;
+  s << "SELECT MAX(version) FROM zp_schema_version", soci::into(current, ind);
+  if (ind != soci::i_ok) current = 0;
+  const auto& all = migrations();
+  const int newest = all.empty() ? 0 : all.back().version;
+  if (current > newest) {
+    if (backend == Backend::postgresql) s << "SELECT pg_advisory_unlock(7070)";
+    throw StoreError("the store has schema version " + std::to_string(current) + ", newer than this server's " +
+                     std::to_string(newest));
+  }
+  for (const Migration& m : all) {
+    if (m.version <= current) continue;
+    soci::transaction tr(s);
+    for (const std::string& statement : m.statements) s << dialect(statement, backend);
+    const long long when = CBSDateTime::now().packed();
+    s << "INSERT INTO zp_schema_version (version, applied) VALUES (:v, :t)", soci::use(m.version),
+        soci::use(when);
+    tr.commit();
+    current = m.version;
+  }
+  if (backend == Backend::postgresql) s << "SELECT pg_advisory_unlock(7070)";
+  version = current;
+}
+
+}  // namespace
+
+std::unique_ptr<Database> Database::open(const DatabaseOptions& options) {
+  std::unique_ptr<Database> db(new Database());
+  if (startsWith(options.url, kSqlitePrefix) && options.url.size() > std::char_traits<char>::length(kSqlitePrefix)) {
+    db->backend_ = Backend::sqlite;
+  } else if (startsWith(options.url, "postgresql://") || startsWith(options.url, "postgres://")) {
+    db->backend_ = Backend::postgresql;
+  } else {
+    throw StoreError("unknown database address \"" + options.url + "\" (use sqlite:FILE or postgresql://...)");
+  }
+  db->size_ = std::max<std::size_t>(1, options.sessions);
+  try {
+    db->pool_ = std::make_unique<soci::connection_pool>(db->size_);
+    // The first session migrates before the others open, so they all see
+    // the current schema.
+    openSession(db->pool_->at(0), db->backend_, options);
+    migrate(db->pool_->at(0), db->backend_, db->version_);
+    for (std::size_t i = 1; i < db->size_; ++i) openSession(db->pool_->at(i), db->backend_, options);
+  } catch (const soci::soci_error& e) {
+    throw StoreError(std::string("cannot open the store: ") + e.what());
+  }
+  return db;
+}
+
+Database::~Database() = default;
+
+void Database::transact(Intent intent, const std::function<void(soci::session&)>& fn) {
+  soci::session sql(*pool_);
+  const bool sqlite = backend_ == Backend::sqlite;
+  try {
+    sql << (sqlite && intent == Intent::write ? "BEGIN IMMEDIATE" : "BEGIN");
+  } catch (const soci::soci_error& e) {
+    throw StoreError(std::string("the store is busy: ") + e.what());
+  }
+  try {
+    fn(sql);
+    sql << "COMMIT";
+  } catch (...) {
+    try {
+      sql << "ROLLBACK";
+    } catch (...) {
+      // The transaction is gone already (the commit itself failed); the
+      // store has rolled it back on its own.
+    }
+    throw;
+  }
+  ++commits_;
+}
+
+long long nextSequence(soci::session& sql, const std::string& name) {
+  // One statement, so two transactions never draw the same value.
+  long long value = 0;
+  soci::indicator ind = soci::i_ok;
+  sql << "UPDATE zp_sequence SET value = value + 1 WHERE name = :n RETURNING value", soci::use(name),
+      soci::into(value, ind);
+  if (!sql.got_data() || ind != soci::i_ok) throw StoreError("no sequence named " + name);
+  return value;
+}
+
+}  // namespace zp::store
