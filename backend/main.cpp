@@ -1,164 +1,53 @@
 // zpserver: the suite's back end for the counter module. It is the broker
 // the client runtime reaches (tcp://), with the acceptance and privilege
 // services over one store.
+#include <netdb.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <asio.hpp>
 #include <soci/soci.h>
 
 #include <cerrno>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
+#include <vector>
 
 #include "MPrivmgnt.h"
+#include "MSession.h"
 #include "MVasDesk.h"
 #include "database.h"
 #include "demo_data.h"
 #include "fixtures.h"
+#include "schema.h"
+#include "server_log.h"
+#include "server_options.h"
 #include "services.h"
+#include "sessions.h"
 #include "tcp_server.h"
 #include "vasdesk_service.h"
+#include "zpb_stream.h"
+#include "zpd_client.h"
 #include "zpd_server.h"
+
+#ifndef ZPSERVER_VERSION
+#define ZPSERVER_VERSION "0"
+#endif
 
 namespace {
 
-const char* kHelp = R"(usage: zpserver [options]
+using zp::backend::ServerOptions;
 
-The back end of the counter module: the broker "ZEPHYRON" of the client
-runtime, with the acceptance service (IVasDesk) and the privilege service,
-over one store. Clients reach it with ZP_BROKER_ZEPHYRON=tcp://HOST:PORT.
-
-Options:
-  --db ADDRESS          the store: sqlite:FILE (default sqlite:zpserver.db; WAL,
-                        one file, nothing else to install) or
-                        postgresql://USER[:PASSWORD]@HOST[:PORT]/DBNAME, shared
-                        by several servers; add #schema=NAME to keep the tables
-                        in a schema of their own. Schema migrations are applied
-                        at start.
-  --listen HOST:PORT    where to accept clients (default 127.0.0.1:7070);
-                        port 0 picks a free port.
-  --port-file FILE      write the port listened on into FILE once listening.
-  --seed-demo           load the demo region (operators, subscribers, number
-                        pool) when the store has no operator yet.
-  --fixture FILE        load a fixture file (JSON, the loader's format) at
-                        start, all of it or nothing.
-  --workers N           threads for database work (default 4); also the
-                        number of store sessions.
-  --queue N             requests waiting for a worker before new ones are
-                        answered "busy" (default 64).
-  --max-connections N   connections at once; more are closed (default 256).
-  --max-peer-connections N
-                        connections at once from one address; more are
-                        closed (default 64).
-  --max-held-numbers N  numbers one operator may hold reserved (default 5).
-  --idle-timeout SEC    close a connection silent this long (default 600).
-  --request-timeout SEC a request must arrive completely within this
-                        (default 30); a stalled peer is cut off.
-  --lease-minutes N     a reserved number returns to the pool after N
-                        minutes unless used in an order (default 30).
-  --call-key-seconds N  a keyed submission's reply answers its key again
-                        for N seconds (default 86400), then is pruned.
-  --relaxed-sync        SQLite: do not flush every commit to disk; a commit
-                        then survives a crash of the server but not a power
-                        loss of the machine (faster; for demos and tests).
-  --quiet               no log line per request.
-  --help                this text.
-
-One line per request goes to stderr: interface, service code, duration and
-result. SIGTERM or SIGINT stops the server in two phases: no new requests are
-taken, running ones finish and are answered, then it closes.
-)";
-
-struct Options {
-  std::string db = "sqlite:zpserver.db";
-  std::string host = "127.0.0.1";
-  unsigned port = 7070;
-  std::string portFile;
-  bool seedDemo = false;
-  std::string fixture;
-  std::size_t workers = 4;
-  std::size_t queue = 64;
-  std::size_t maxConnections = 256;
-  std::size_t maxPeerConnections = 64;
-  int maxHeldNumbers = 5;
-  long idleSeconds = 600;
-  long requestSeconds = 30;
-  long leaseMinutes = 30;
-  long callKeySeconds = 24 * 60 * 60;
-  bool durable = true;
-  bool quiet = false;
-};
-
-[[noreturn]] void usage(const std::string& why) {
-  std::fprintf(stderr, "zpserver: %s\n(zpserver --help lists the options)\n", why.c_str());
-  std::exit(2);
-}
-
-long number(const char* option, const char* text, long min, long max) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (errno || !end || *end || end == text || v < min || v > max)
-    usage(std::string(option) + " takes a number from " + std::to_string(min) + " to " + std::to_string(max));
-  return v;
-}
-
-Options parse(int argc, char** argv) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const auto value = [&]() -> const char* {
-      if (i + 1 >= argc) usage(a + " needs a value");
-      return argv[++i];
-    };
-    if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
-      std::exit(0);
-    } else if (a == "--db") {
-      o.db = value();
-    } else if (a == "--listen") {
-      const std::string hp = value();
-      const std::size_t colon = hp.rfind(':');
-      if (colon == std::string::npos || colon == 0) usage("--listen takes HOST:PORT");
-      o.host = hp.substr(0, colon);
-      o.port = static_cast<unsigned>(number("--listen", hp.c_str() + colon + 1, 0, 65535));
-    } else if (a == "--port-file") {
-      o.portFile = value();
-    } else if (a == "--seed-demo") {
-      o.seedDemo = true;
-    } else if (a == "--fixture") {
-      o.fixture = value();
-    } else if (a == "--workers") {
-      o.workers = static_cast<std::size_t>(number("--workers", value(), 1, 256));
-    } else if (a == "--queue") {
-      o.queue = static_cast<std::size_t>(number("--queue", value(), 1, 100000));
-    } else if (a == "--max-connections") {
-      o.maxConnections = static_cast<std::size_t>(number("--max-connections", value(), 1, 100000));
-    } else if (a == "--max-peer-connections") {
-      o.maxPeerConnections = static_cast<std::size_t>(number("--max-peer-connections", value(), 1, 100000));
-    } else if (a == "--max-held-numbers") {
-      o.maxHeldNumbers = static_cast<int>(number("--max-held-numbers", value(), 1, 100000));
-    } else if (a == "--idle-timeout") {
-      o.idleSeconds = number("--idle-timeout", value(), 1, 86400);
-    } else if (a == "--request-timeout") {
-      o.requestSeconds = number("--request-timeout", value(), 1, 3600);
-    } else if (a == "--call-key-seconds") {
-      o.callKeySeconds = number("--call-key-seconds", value(), 60, 30L * 24 * 60 * 60);
-    } else if (a == "--lease-minutes") {
-      o.leaseMinutes = number("--lease-minutes", value(), 1, 24 * 60);
-    } else if (a == "--relaxed-sync") {
-      o.durable = false;
-    } else if (a == "--quiet") {
-      o.quiet = true;
-    } else {
-      usage("unknown option " + a);
-    }
-  }
-  return o;
-}
+// The readiness request: answered only by a server whose store is open and
+// migrated, and only while the store answers. It needs no session.
+constexpr const char* kHealthInterface = "ZPServer_IHealth";
+constexpr const char* kReadyService = "READY";
+constexpr zpb_name kReadyRequest("zpserver.ready.ParamIn");
+constexpr zpb_name kReadyReply("zpserver.ready.ParamOut");
 
 bool storeHasOperators(zp::store::Database& db) {
   long long n = 0;
@@ -167,20 +56,196 @@ bool storeHasOperators(zp::store::Database& db) {
   return n > 0;
 }
 
+// Binds the listening address without listening yet, so that a busy port
+// fails the start before the store is created or migrated. The server binds
+// the same address (both reuse it) once the store is ready, then this goes.
+class HeldPort {
+ public:
+  ~HeldPort() { release(); }
+  bool take(const std::string& host, unsigned port, std::string& why) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (const int e = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); e != 0) {
+      why = gai_strerror(e);
+      return false;
+    }
+    why = "no address";
+    for (addrinfo* a = found; a; a = a->ai_next) {
+      const int fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+      if (fd < 0) continue;
+      const int on = 1;
+      ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+      if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0) {
+        sockaddr_storage bound{};
+        socklen_t len = sizeof bound;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+        port_ = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                            : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+        fd_ = fd;
+        break;
+      }
+      why = std::strerror(errno);
+      ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return fd_ >= 0;
+  }
+  unsigned port() const { return port_; }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  unsigned port_ = 0;
+};
+
+// The host a local tool reaches a server of these options at.
+std::string localHost(const std::string& host) {
+  if (host.empty() || host == "0.0.0.0" || host == "*") return "127.0.0.1";
+  if (host == "::" || host == "[::]") return "::1";
+  return host;
+}
+
+int checkReady(const ServerOptions& o) {
+  const std::string address = "tcp://" + localHost(o.host) + ":" + std::to_string(o.port);
+  std::unique_ptr<zpd_transport> t;
+  const std::chrono::seconds deadline(5);
+  std::int32_t r = zpd_open_transport(address, deadline, t);
+  std::string reply;
+  if (r == 0) {
+    zpb_stream request;
+    request.open();
+    request.begin_stream(kReadyRequest);
+    request.end_stream();
+    r = t->call(kHealthInterface, kReadyService, request.bytes(), reply, deadline);
+  }
+  if (r != 0) {
+    std::printf("zpserver at %s is not ready: %s\n", address.c_str(), zpd_getErrorMsg(r));
+    return 1;
+  }
+  zpb_stream in;
+  std::int32_t version = 0;
+  in.open_for_reading(std::move(reply));
+  if (!in.begin_stream(kReadyReply) || !(in >> version) || !in.end_stream()) {
+    std::printf("zpserver at %s answered, but not as zpserver does\n", address.c_str());
+    return 1;
+  }
+  std::printf("zpserver at %s is ready (schema version %d)\n", address.c_str(), version);
+  return 0;
+}
+
+// A consistent copy of a SQLite store, taken in one read transaction while
+// the server goes on writing (WAL lets both run).
+int backupSqlite(const ServerOptions& o) {
+  constexpr std::string_view prefix = "sqlite:";
+  if (!o.db.starts_with(prefix)) {
+    std::fprintf(stderr,
+                 "zpserver: --backup copies a SQLite store; back up PostgreSQL with pg_dump -Fc (see the README)\n");
+    return 2;
+  }
+  const std::string source = o.db.substr(prefix.size());
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(source, ec)) {
+    std::fprintf(stderr, "zpserver: no store at %s\n", source.c_str());
+    return 1;
+  }
+  if (std::filesystem::exists(o.backupTo, ec)) {
+    std::fprintf(stderr, "zpserver: %s exists already; a backup never overwrites a file\n", o.backupTo.c_str());
+    return 1;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, 10000);
+  sqlite3_stmt* st = nullptr;
+  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 1, o.backupTo.c_str(), -1, SQLITE_TRANSIENT);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+  const std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) {
+    std::fprintf(stderr, "zpserver: the backup of %s failed: %s\n", source.c_str(), why.c_str());
+    std::filesystem::remove(o.backupTo, ec);
+    return 1;
+  }
+  std::printf("zpserver: %s backed up into %s\n", source.c_str(), o.backupTo.c_str());
+  return 0;
+}
+
+// The operator of the request running on this thread, as its session said;
+// the log line of the request takes it (the hook runs on the same thread).
+thread_local long long requestOperator = 0;
+
+// The number of the order a successful submission reply carries.
+long long submittedOrder(const zp::transport::RequestLog& r) {
+  const zpd_operation& op = MVasDesk::IVasDesk_so_userService;
+  if (r.result != 0 || r.serviceCode != op.serviceCode || r.interfaceName != op.interfaceName) return 0;
+  zpb_stream in;
+  in.open_for_reading(std::string(r.reply));
+  MVasDesk::SSoUserServiceOut out;
+  if (!in.begin_stream(op.replyFrame) || !zpb_read(in, out)) return 0;
+  return out.get_SORESULTINFO().get_SO_NBR();
+}
+
+// The operator a sign-in signed in: the call carried no session yet.
+long long signedInOperator(const zp::transport::RequestLog& r) {
+  const zpd_operation& op = MSession::ISession_sign_in;
+  if (r.result != 0 || r.serviceCode != op.serviceCode || r.interfaceName != op.interfaceName) return 0;
+  zpb_stream in;
+  in.open_for_reading(std::string(r.reply));
+  MSession::SSignInOut out;
+  if (!in.begin_stream(op.replyFrame) || !zpb_read(in, out)) return 0;
+  return out.get_OP_ID();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options o = parse(argc, argv);
+  std::string why;
+  const auto parsed = zp::backend::parseServerOptions(std::vector<std::string>(argv + 1, argv + argc), why);
+  if (!parsed) {
+    std::fprintf(stderr, "zpserver: %s\n(zpserver --help lists the options)\n", why.c_str());
+    return 2;
+  }
+  const ServerOptions& o = *parsed;
+  if (o.help) {
+    std::fputs(zp::backend::kServerHelp, stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::printf("zpserver %s (store schema %zu)\n", ZPSERVER_VERSION, zp::store::migrations().size());
+    return 0;
+  }
+  if (o.check) return checkReady(o);
+  if (!o.backupTo.empty()) return backupSqlite(o);
+
+  zp::backend::ServerLog log;
+  if (!o.logFile.empty() && !log.open(o.logFile, why)) {
+    std::fprintf(stderr, "zpserver: %s\n", why.c_str());
+    return 1;
+  }
+
+  HeldPort held;
+  if (!held.take(o.host, o.port, why)) {
+    log.say("cannot listen on " + o.host + ":" + std::to_string(o.port) + ": " + why + "; the store was not touched");
+    return 1;
+  }
+
   std::unique_ptr<zp::store::Database> db;
   try {
     db = zp::store::Database::open({o.db, o.workers, std::chrono::milliseconds(5000), o.durable});
     if (o.seedDemo && !storeHasOperators(*db)) {
       for (const char* doc : zp::backend::demoData()) zp::store::loadFixtures(*db, doc);
-      std::fprintf(stderr, "zpserver: demo region loaded\n");
+      log.say("demo region loaded");
     }
     if (!o.fixture.empty()) zp::store::loadFixtureFile(*db, o.fixture);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "zpserver: %s\n", e.what());
+    log.say(e.what());
     return 1;
   }
 
@@ -189,7 +254,31 @@ int main(int argc, char** argv) {
   config.callKeys.retention = std::chrono::seconds(o.callKeySeconds);
   config.maxHeldNumbers = o.maxHeldNumbers;
   auto dispatcher = std::make_shared<zpd_dispatcher>();
-  zp::backend::registerServices(*dispatcher, *db, config);
+  const std::shared_ptr<zp::backend::Sessions> sessions = zp::backend::registerServices(*dispatcher, *db, config);
+  // The sessions' gate, with the readiness request let through and the
+  // caller noted for the request's log line.
+  dispatcher->set_gate([sessions](const zpd_call& call) -> zpd_admission {
+    if (call.interfaceName == kHealthInterface) return {};
+    zpd_admission a = sessions->admit(call);
+    if (a.caller) requestOperator = static_cast<const zp::backend::Caller*>(a.caller.get())->opId;
+    return a;
+  });
+  zp::store::Database& store = *db;
+  dispatcher->add(kHealthInterface, kReadyService, [&store](zpb_stream& request, zpb_stream& reply) -> std::int32_t {
+    if (!request.begin_stream(kReadyRequest) || !request.end_stream()) return ZPE_SRV_BAD_REQUEST;
+    int version = 0;
+    try {
+      store.transact(zp::store::Database::Intent::read, [&](soci::session& sql) {
+        sql << "SELECT MAX(version) FROM zp_schema_version", soci::into(version);
+      });
+    } catch (const std::exception&) {
+      return ZPE_SRV_STORAGE;
+    }
+    if (version != store.schemaVersion()) return ZPE_SRV_STORAGE;
+    reply.begin_stream(kReadyReply);
+    reply << static_cast<std::int32_t>(version);
+    return reply.end_stream() ? 0 : ZPE_SRV_BAD_REPLY;
+  });
 
   zp::transport::Limits limits;
   limits.workerThreads = o.workers;
@@ -199,19 +288,29 @@ int main(int argc, char** argv) {
   limits.idleTimeout = std::chrono::seconds(o.idleSeconds);
   limits.requestTimeout = std::chrono::seconds(o.requestSeconds);
   zp::transport::TcpServer server(dispatcher, limits);
-  if (!o.quiet) {
-    server.set_log_hook([](const zp::transport::RequestLog& r) {
-      std::fprintf(stderr, "%.*s %.*s %lldus %d\n", static_cast<int>(r.interfaceName.size()), r.interfaceName.data(),
-                   static_cast<int>(r.serviceCode.size()), r.serviceCode.data(),
-                   static_cast<long long>(r.duration.count()), r.result);
-    });
-  }
-  if (const std::error_code ec = server.start(o.host, static_cast<std::uint16_t>(o.port))) {
-    std::fprintf(stderr, "zpserver: cannot listen on %s:%u: %s\n", o.host.c_str(), o.port, ec.message().c_str());
+  const bool quiet = o.quiet;
+  server.set_log_hook([&log, quiet](const zp::transport::RequestLog& r) {
+    const long long op = std::exchange(requestOperator, 0);
+    if (quiet) return;
+    zp::backend::RequestLine line;
+    line.at = std::chrono::system_clock::now();
+    line.peer = r.peer;
+    line.opId = op ? op : signedInOperator(r);
+    line.interfaceName = r.interfaceName;
+    line.serviceCode = r.serviceCode;
+    line.duration = r.duration;
+    line.result = r.result;
+    line.soNbr = submittedOrder(r);
+    log.write(zp::backend::formatRequestLine(line));
+  });
+  if (const std::error_code ec = server.start(o.host, static_cast<std::uint16_t>(held.port()))) {
+    log.say("cannot listen on " + o.host + ":" + std::to_string(held.port()) + ": " + ec.message());
     return 1;
   }
-  std::fprintf(stderr, "zpserver: listening on %s:%u, store %s\n", o.host.c_str(), server.port(),
-               db->backend() == zp::store::Backend::sqlite ? "SQLite" : "PostgreSQL");
+  held.release();
+  log.say("version " ZPSERVER_VERSION ", listening on " + o.host + ":" + std::to_string(server.port()) + ", store " +
+          (db->backend() == zp::store::Backend::sqlite ? "SQLite" : "PostgreSQL") + " schema " +
+          std::to_string(db->schemaVersion()));
   if (!o.portFile.empty()) {
     const std::string tmp = o.portFile + ".tmp";
     std::ofstream(tmp) << server.port() << "\n";
@@ -219,11 +318,19 @@ int main(int argc, char** argv) {
   }
 
   asio::io_context signals;
-  asio::signal_set set(signals, SIGINT, SIGTERM);
-  set.async_wait([](const std::error_code&, int) {});
+  asio::signal_set set(signals, SIGINT, SIGTERM, SIGHUP);
+  std::function<void(const std::error_code&, int)> onSignal = [&](const std::error_code& ec, int sig) {
+    if (ec) return;
+    if (sig == SIGHUP) {
+      log.reopen();
+      log.say("log reopened");
+      set.async_wait(onSignal);
+    }
+  };
+  set.async_wait(onSignal);
   signals.run();
-  std::fprintf(stderr, "zpserver: stopping\n");
+  log.say("stopping");
   server.stop();
-  std::fprintf(stderr, "zpserver: stopped\n");
+  log.say("stopped");
   return 0;
 }
