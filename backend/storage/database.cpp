@@ -52,9 +52,74 @@ std::string percentDecoded(const std::string& s) {
   return out;
 }
 
-// "postgresql://user:password@host:port/dbname?key=value&..." as the
-// key=value form the database driver reads (it does not take addresses).
-std::string conninfoOf(const std::string& url) {
+
+void openSession(soci::session& s, Backend backend, const DatabaseOptions& o) {
+  if (backend == Backend::sqlite) {
+    const std::string file = o.url.substr(std::char_traits<char>::length(kSqlitePrefix));
+    const long seconds = std::max<long>(1, static_cast<long>(o.busyTimeout.count() / 1000));
+    s.open(soci::sqlite3, "db=\"" + file + "\" timeout=" + std::to_string(seconds));
+    s << "PRAGMA busy_timeout = " + std::to_string(o.busyTimeout.count());
+    s << "PRAGMA journal_mode = WAL";
+    // WAL with NORMAL keeps every commit across a crash of the process;
+    // FULL also across a crash of the machine, at one flush per commit.
+    s << (o.durable ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+  } else {
+    // "#schema=NAME" after the address keeps this server's tables in a
+    // schema of their own (tests use one per case); libpq never sees it.
+    const std::size_t hash = o.url.find("#schema=");
+    s.open(soci::postgresql, postgresConninfo(o.url.substr(0, hash)));
+    if (hash != std::string::npos) {
+      const std::string schema = o.url.substr(hash + 8);
+      if (schema.empty() || schema.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
+        throw StoreError("schema name must be lower-case letters, digits and _");
+      s << "SET client_min_messages TO warning";
+      // Servers started together on a new schema would race to create it
+      // (IF NOT EXISTS is not atomic), so the creation takes a lock.
+      s << "SELECT pg_advisory_lock(7071)";
+      try {
+        s << "CREATE SCHEMA IF NOT EXISTS " + schema;
+      } catch (...) {
+        s << "SELECT pg_advisory_unlock(7071)";
+        throw;
+      }
+      s << "SELECT pg_advisory_unlock(7071)";
+      s << "SET search_path TO " + schema;
+    }
+  }
+}
+
+void migrate(soci::session& s, Backend backend, int& version) {
+  if (backend == Backend::postgresql) s << "SELECT pg_advisory_lock(7070)";
+  s << "CREATE TABLE IF NOT EXISTS zp_schema_version (version INTEGER NOT NULL, applied BIGINT NOT NULL)";
+  int current = 0;
+  soci::indicator ind = soci::i_ok;
+  s << "SELECT MAX(version) FROM zp_schema_version", soci::into(current, ind);
+  if (ind != soci::i_ok) current = 0;
+  const auto& all = migrations();
+  const int newest = all.empty() ? 0 : all.back().version;
+  if (current > newest) {
+    if (backend == Backend::postgresql) s << "SELECT pg_advisory_unlock(7070)";
+    throw StoreError("the store has schema version " + std::to_string(current) + ", newer than this server's " +
+                     std::to_string(newest));
+  }
+  for (const Migration& m : all) {
+    if (m.version <= current) continue;
+    soci::transaction tr(s);
+    for (const std::string& statement : m.statements)
+      if (const std::string text = dialect(statement, backend); !text.empty()) s << text;
+    const long long when = CBSDateTime::now().packed();
+    s << "INSERT INTO zp_schema_version (version, applied) VALUES (:v, :t)", soci::use(m.version),
+        soci::use(when);
+    tr.commit();
+    current = m.version;
+  }
+  if (backend == Backend::postgresql) s << "SELECT pg_advisory_unlock(7070)";
+  version = current;
+}
+
+}  // namespace
+
+std::string postgresConninfo(const std::string& url) {
   std::string rest = url.substr(url.find("://") + 3);
   std::string query;
   if (const std::size_t q = rest.find('?'); q != std::string::npos) {
@@ -110,72 +175,6 @@ std::string conninfoOf(const std::string& url) {
   }
   return info;
 }
-
-void openSession(soci::session& s, Backend backend, const DatabaseOptions& o) {
-  if (backend == Backend::sqlite) {
-    const std::string file = o.url.substr(std::char_traits<char>::length(kSqlitePrefix));
-    const long seconds = std::max<long>(1, static_cast<long>(o.busyTimeout.count() / 1000));
-    s.open(soci::sqlite3, "db=\"" + file + "\" timeout=" + std::to_string(seconds));
-    s << "PRAGMA busy_timeout = " + std::to_string(o.busyTimeout.count());
-    s << "PRAGMA journal_mode = WAL";
-    // WAL with NORMAL keeps every commit across a crash of the process;
-    // FULL also across a crash of the machine, at one flush per commit.
-    s << (o.durable ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
-  } else {
-    // "#schema=NAME" after the address keeps this server's tables in a
-    // schema of their own (tests use one per case); libpq never sees it.
-    const std::size_t hash = o.url.find("#schema=");
-    s.open(soci::postgresql, conninfoOf(o.url.substr(0, hash)));
-    if (hash != std::string::npos) {
-      const std::string schema = o.url.substr(hash + 8);
-      if (schema.empty() || schema.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
-        throw StoreError("schema name must be lower-case letters, digits and _");
-      s << "SET client_min_messages TO warning";
-      // Servers started together on a new schema would race to create it
-      // (IF NOT EXISTS is not atomic), so the creation takes a lock.
-      s << "SELECT pg_advisory_lock(7071)";
-      try {
-        s << "CREATE SCHEMA IF NOT EXISTS " + schema;
-      } catch (...) {
-        s << "SELECT pg_advisory_unlock(7071)";
-        throw;
-      }
-      s << "SELECT pg_advisory_unlock(7071)";
-      s << "SET search_path TO " + schema;
-    }
-  }
-}
-
-void migrate(soci::session& s, Backend backend, int& version) {
-  if (backend == Backend::postgresql) s << "SELECT pg_advisory_lock(7070)";
-  s << "CREATE TABLE IF NOT EXISTS zp_schema_version (version INTEGER NOT NULL, applied BIGINT NOT NULL)";
-  int current = 0;
-  soci::indicator ind = soci::i_ok;
-  s << "SELECT MAX(version) FROM zp_schema_version", soci::into(current, ind);
-  if (ind != soci::i_ok) current = 0;
-  const auto& all = migrations();
-  const int newest = all.empty() ? 0 : all.back().version;
-  if (current > newest) {
-    if (backend == Backend::postgresql) s << "SELECT pg_advisory_unlock(7070)";
-    throw StoreError("the store has schema version " + std::to_string(current) + ", newer than this server's " +
-                     std::to_string(newest));
-  }
-  for (const Migration& m : all) {
-    if (m.version <= current) continue;
-    soci::transaction tr(s);
-    for (const std::string& statement : m.statements)
-      if (const std::string text = dialect(statement, backend); !text.empty()) s << text;
-    const long long when = CBSDateTime::now().packed();
-    s << "INSERT INTO zp_schema_version (version, applied) VALUES (:v, :t)", soci::use(m.version),
-        soci::use(when);
-    tr.commit();
-    current = m.version;
-  }
-  if (backend == Backend::postgresql) s << "SELECT pg_advisory_unlock(7070)";
-  version = current;
-}
-
-}  // namespace
 
 std::unique_ptr<Database> Database::open(const DatabaseOptions& options) {
   std::unique_ptr<Database> db(new Database());
@@ -267,8 +266,7 @@ long long nextSequence(soci::session& sql, const std::string& name) {
     drawn = firstRow(sql, "UPDATE zp_sequence SET value = value + 1 WHERE name = :n RETURNING value", "i", {name}, r);
   }
   if (!drawn) throw StoreError("no sequence named " + name);
-  const long long value = r.i(0);
-  return value;
+  return r.i(0);
 }
 
 }  // namespace zp::store

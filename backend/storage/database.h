@@ -83,6 +83,10 @@ class Database {
   std::atomic<unsigned long long> commits_{0};
 };
 
+// "postgresql://user:password@host:port/dbname?key=value&..." as the
+// key=value form the database driver reads (it does not take addresses).
+std::string postgresConninfo(const std::string& url);
+
 // Reads the next value of a named sequence inside the caller's transaction:
 // unique and increasing; gap-free on SQLite only (on PostgreSQL a value drawn
 // by a transaction that rolled back is skipped).
