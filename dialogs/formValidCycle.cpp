@@ -49,6 +49,8 @@ void TfrmValidCycle::SetCycleInfo(const std::string& cycleSetting, const std::st
     MakeReadOnly(ui_->edValidCycle);
   } else {
     ui_->edValidCycle->setText(QString::fromStdString(chosenCycles));
+    // Selected, so that the cycles the clerk types replace those shown.
+    ui_->edValidCycle->selectAll();
   }
   cycleKind = cycleSetting;
 

@@ -65,6 +65,17 @@ bool IsMoneyKey(char32_t key) {
   }
 }
 
+bool IsBlankAmount(const std::string& yuanText) {
+  return yuanText.find_first_not_of(" \t") == std::string::npos;
+}
+
+std::string AmountTextOnLeaving(const std::string& yuanText) {
+  bool readable = false;
+  const std::int64_t fen = StringToCurrency(yuanText, &readable);
+  if (!readable && !IsBlankAmount(yuanText)) return yuanText;
+  return CurrencyToPlainText(fen);
+}
+
 bool MayDiscountRow(const std::string& feeTypeText, int itemCode) {
   if (feeTypeText == kPrepaymentType) return false;
   return itemCode != kItemNeverDiscounted;
@@ -72,7 +83,9 @@ bool MayDiscountRow(const std::string& feeTypeText, int itemCode) {
 
 DiscountCheck CheckItemDiscount(const std::string& dueText, const std::string& discountText) {
   const std::int64_t due = StringToCurrency(dueText);
-  const std::int64_t discount = StringToCurrency(discountText);
+  bool readable = false;
+  const std::int64_t discount = StringToCurrency(discountText, &readable);
+  if (!readable && !IsBlankAmount(discountText)) return DiscountCheck::unreadable;
   if (discount == 0) return DiscountCheck::zero;
   if (discount < 0) return DiscountCheck::negative;
   if (discount > due) return DiscountCheck::exceedsDue;

@@ -55,13 +55,22 @@ std::string NegatedAmountText(const std::string& yuanText);
 // so their old codes 37 and 39 would only let '%' and '\'' in.
 bool IsMoneyKey(char32_t key);
 
+// Nothing but blanks: an amount left empty, which counts as 0.
+bool IsBlankAmount(const std::string& yuanText);
+// What an amount field shows once the focus leaves it: the amount with two
+// decimals ("5" → "5.00", "" → "0.00"); a text that is not an amount stays
+// as typed, for the clerk to mend it instead of finding 0.00 in its place.
+std::string AmountTextOnLeaving(const std::string& yuanText);
+
 // Whether a double click on a row opens the discount dialog.
 bool MayDiscountRow(const std::string& feeTypeText, int itemCode);
 
-enum class DiscountCheck { accepted, zero, negative, exceedsDue };
+enum class DiscountCheck { accepted, unreadable, zero, negative, exceedsDue };
 // The discount dialog's limits: a discount is positive and at most the
-// amount due (the whole amount may be waived). A text with more than two
-// decimals, or no amount at all, counts as 0.
+// amount due (the whole amount may be waived). A text that is not an amount
+// of yuan with at most two decimals ("12.345", "1.2.3") is unreadable rather
+// than 0: told as 0, the clerk would not see which of his digits is wrong.
+// An empty text is 0.
 DiscountCheck CheckItemDiscount(const std::string& dueText, const std::string& discountText);
 
 // A discount granted at the counter on one fee entry, the entry named by

@@ -9,7 +9,6 @@
 #include "gbk.h"
 #include "gui_message.h"
 #include "look.h"
-#include "money.h"
 #include "publicbusi_functions.h"
 #include "ui_formBookItemSoFee.h"
 
@@ -73,7 +72,14 @@ void TfrmBookItemSoFee::FormShow() {
   MakeReadOnly(ui_->edBookItemId);
   MakeReadOnly(ui_->edValue);
   OnEditPaste(ui_->edDiscount);
+  FocusDiscount();
+}
+
+// The shown discount is selected, so that what the clerk types replaces it
+// instead of running on from its last digit.
+void TfrmBookItemSoFee::FocusDiscount() {
   ui_->edDiscount->setFocus();
+  ui_->edDiscount->selectAll();
 }
 
 bool TfrmBookItemSoFee::eventFilter(QObject* watched, QEvent* event) {
@@ -92,13 +98,17 @@ void TfrmBookItemSoFee::edValueKeyPress(QLineEdit&, char32_t& key) {
 }
 
 void TfrmBookItemSoFee::edValueExit(QLineEdit& edit) {
-  SetWholeText(&edit, CurrencyToPlainText(StringToCurrency(edit.text().toStdString())));
+  SetWholeText(&edit, zpfee::AmountTextOnLeaving(edit.text().toStdString()));
 }
 
 void TfrmBookItemSoFee::edValueChange() { ui_->btnOK->setEnabled(true); }
 
 void TfrmBookItemSoFee::btnOKClick() {
   switch (zpfee::CheckItemDiscount(GetValue(), GetDiscount())) {
+    case zpfee::DiscountCheck::unreadable:
+      ShowGUIMessage("优惠金额\"%s\"不是正确的金额,请输入以元为单位、最多两位小数的金额(例如12.50)！", "提示", 64,
+                     GetDiscount());
+      break;
     case zpfee::DiscountCheck::zero:
       ShowGUIMessage("优惠金额不能为0", "提示", 64);
       break;
@@ -119,7 +129,7 @@ void TfrmBookItemSoFee::btnOKClick() {
       done(1);
       return;
   }
-  ui_->edDiscount->setFocus();
+  FocusDiscount();
 }
 
 void TfrmBookItemSoFee::btnCancelClick() { reject(); }

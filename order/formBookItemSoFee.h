@@ -46,6 +46,7 @@ class TfrmBookItemSoFee : public QDialog {
 
  private:
   void FormShow();
+  void FocusDiscount();
   // True when the key was used up (Enter moved the focus on).
   bool FormKeyPress(QKeyEvent* key);
   void edValueKeyPress(QLineEdit& edit, char32_t& key);

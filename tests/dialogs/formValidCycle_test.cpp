@@ -221,6 +221,15 @@ TEST_F(ValidCycle, RequiredCyclesAreRefusedUntilAPositiveNumberIsTyped) {
   EXPECT_EQ(r.mode, 1);
 }
 
+TEST_F(ValidCycle, CyclesTypedReplaceTheCyclesShown) {
+  dialog.SetCycleInfo("-2", "3", 0, 1);
+  Run([&] {
+    Type(Cycles(), "6");
+    PressOK();
+  });
+  EXPECT_EQ(Read().cycles, "6");
+}
+
 TEST_F(ValidCycle, OptionalAndFixedCyclesConfirmWithoutAskingAndGiveTheTextAsTyped) {
   struct Case {
     const char* setting;

@@ -99,8 +99,9 @@ TEST(FeeDiscountLimits, PositiveAndNoMoreThanTheAmountDue) {
   } cases[] = {
       {"30.00", "30.00", DiscountCheck::accepted},   {"30.00", "0.01", DiscountCheck::accepted},
       {"30.00", "30.01", DiscountCheck::exceedsDue}, {"30.00", "0.00", DiscountCheck::zero},
-      {"30.00", "", DiscountCheck::zero},            {"30.00", "5.001", DiscountCheck::zero},
-      {"30.00", "1.2.3", DiscountCheck::zero},       {"30.00", "-1", DiscountCheck::negative},
+      {"30.00", "", DiscountCheck::zero},            {"30.00", "  ", DiscountCheck::zero},
+      {"30.00", "5.001", DiscountCheck::unreadable}, {"30.00", "1.2.3", DiscountCheck::unreadable},
+      {"30.00", ".", DiscountCheck::unreadable},     {"30.00", "-1", DiscountCheck::negative},
       {"", "1", DiscountCheck::exceedsDue},          {"99999999999.99", "99999999999.99", DiscountCheck::accepted},
   };
   for (const auto& c : cases)

@@ -113,8 +113,12 @@ TEST_F(BookItemSoFee, OkChecksTheDiscountAgainstItsLimits) {
       {"30.00", "0.01", {}},
       {"30.00", "30.01", {{"优惠金额不能超过应付金额", "提示", 64}}},
       {"30.00", "0.00", {{"优惠金额不能为0", "提示", 64}}},
-      {"30.00", "0.001", {{"优惠金额不能为0", "提示", 64}}},
+      {"30.00", "", {{"优惠金额不能为0", "提示", 64}}},
       {"30.00", "-1", {{"优惠金额不能为负数", "提示", 64}}},
+      // Mistyped: told as such, not as 0, and left as typed to be mended.
+      {"30.00", "12.345", {{"优惠金额\"12.345\"不是正确的金额,请输入以元为单位、最多两位小数的金额(例如12.50)！", "提示", 64}}},
+      {"30.00", "0.001", {{"优惠金额\"0.001\"不是正确的金额,请输入以元为单位、最多两位小数的金额(例如12.50)！", "提示", 64}}},
+      {"30.00", "1.2.3", {{"优惠金额\"1.2.3\"不是正确的金额,请输入以元为单位、最多两位小数的金额(例如12.50)！", "提示", 64}}},
   };
   for (const auto& c : cases) {
     zpgui::MessageLog log;
@@ -122,6 +126,7 @@ TEST_F(BookItemSoFee, OkChecksTheDiscountAgainstItsLimits) {
     one.SetFeeItem("[101] 功能费", c.due, "0");
     bool stayedOpen = false;
     QWidget* focusAfter = nullptr;
+    QString selectedAfter;
     zpgui::ModalScript script;
     script.Then([&](QDialog& d) {
       d.findChild<QLineEdit*>("edDiscount")->setText(c.discount);
@@ -129,6 +134,7 @@ TEST_F(BookItemSoFee, OkChecksTheDiscountAgainstItsLimits) {
       d.findChild<QPushButton*>("btnOK")->click();
       stayedOpen = d.isVisible();
       focusAfter = d.focusWidget();
+      selectedAfter = d.findChild<QLineEdit*>("edDiscount")->selectedText();
     });
     const int result = ShowModal(one);
     EXPECT_EQ(log.Shown(), c.shown) << c.discount;
@@ -138,6 +144,8 @@ TEST_F(BookItemSoFee, OkChecksTheDiscountAgainstItsLimits) {
     } else {
       EXPECT_TRUE(stayedOpen) << c.discount;
       EXPECT_EQ(focusAfter, one.findChild<QLineEdit*>("edDiscount")) << c.discount;
+      // Selected whole, so that the clerk's next digits replace it.
+      EXPECT_EQ(selectedAfter, one.findChild<QLineEdit*>("edDiscount")->text()) << c.discount;
       EXPECT_EQ(result, 2) << "closed by its close box afterwards";
     }
   }
@@ -235,8 +243,11 @@ TEST(BookItemSoFeePaste, ADiscountTooLongForTheFieldIsNotPastedCutShort) {
 TEST_F(BookItemSoFee, LeavingAnAmountWritesItWithTwoDecimals) {
   dialog.SetFeeItem("[101] 功能费", "30", "5");
   Run([&] {
-    const std::pair<const char*, const char*> cases[] = {{"5", "5.00"}, {"5.5", "5.50"}, {".5", "0.50"},
-                                                         {"", "0.00"},  {"1.2.3", "0.00"}};
+    // A text that is no amount stays as typed: rewritten as 0.00 the
+    // clerk's digits would be gone.
+    const std::pair<const char*, const char*> cases[] = {{"5", "5.00"},      {"5.5", "5.50"},     {".5", "0.50"},
+                                                         {"", "0.00"},       {"1.2.3", "1.2.3"},  {"12.345", "12.345"},
+                                                         {" 7 ", "7.00"}};
     for (const auto& [typed, shown] : cases) {
       Edit("edDiscount").setText(typed);
       LeaveField(Edit("edDiscount"));
