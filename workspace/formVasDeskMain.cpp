@@ -285,6 +285,9 @@ void TfrmVasDesk::ResetWorkspace() {
   reservedNumber_.clear();
   ui_->pcInfo->setCurrentWidget(ui_->tabUserinfo);
   ui_->frmeVerify->edPhoneId()->setFocus();
+  // Selected: the next customer's number typed replaces the last one's
+  // instead of running on from its last digit.
+  ui_->frmeVerify->edPhoneId()->selectAll();
 
   // Field by field, children included: whatever the last customer left in a
   // detail page, the agent frame or a summary must not reach the next order.

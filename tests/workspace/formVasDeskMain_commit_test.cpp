@@ -824,6 +824,12 @@ TEST_F(Commit, AfterTheOrderTheWorkspaceIsResetAndAsks) {
       if (window.isNull()) desk.release();
     } else {
       EXPECT_TRUE(desk->isVisible());
+      // The last customer's number waits selected in the focused field, so
+      // that the next customer's number typed replaces it.
+      QLineEdit& phone = at<QLineEdit>("edPhoneId", "frmeVerify");
+      EXPECT_EQ(desk->focusWidget(), &phone);
+      EXPECT_FALSE(phone.text().isEmpty());
+      EXPECT_EQ(phone.selectedText(), phone.text());
     }
   }
 }
