@@ -24,8 +24,9 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
   ~ServerProcess() { kill(SIGKILL); }
 
-  // Starts zpserver with the given options plus a port file; true once it listens.
-  bool start(std::vector<std::string> args) {
+  // Starts zpserver with the given options plus a port file; true once it
+  // listens. `env` ("NAME=value") is added to the test's environment.
+  bool start(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     portFile_ = std::filesystem::temp_directory_path() / ("zpserver-port-" + std::to_string(::getpid()) + "-" +
                                                           std::to_string(++starts()));
     std::filesystem::remove(portFile_);
@@ -34,12 +35,18 @@ class ServerProcess {
     args.push_back("127.0.0.1:0");
     args.push_back("--port-file");
     args.push_back(portFile_.string());
+    // Made before the fork: the child only execs.
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> added = env;
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    for (std::string& e : added) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
+      ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     for (int i = 0; i < 600; ++i) {  // up to 60 s: a big fixture takes a while to load
