@@ -100,14 +100,14 @@ class ClockSkew : public ::testing::Test {
     for (const auto& log : logs) std::filesystem::remove(log);
   }
 
-  // The servers' own clocks are really off: each logs its requests by its
-  // own machine's clock, and both have logged their sign-ins.
+  // The servers' own clocks are really off: each logs by its own clock, and
+  // its first line (that it listens) came moments ago.
   void expectClocksOff() {
-    const long long now = static_cast<long long>(std::time(nullptr));  // the store's machine
+    const long long now = storeNow();
     EXPECT_NEAR(loggedTime(0) - now, -kSkew, 10) << "the slow server's own clock";
     EXPECT_NEAR(loggedTime(1) - now, kSkew, 10) << "the fast server's own clock";
   }
-  // The time of the server's first log line, by its clock (0: none yet).
+  // The time of the server's first log line, by its clock.
   long long loggedTime(int server) {
     for (int i = 0; i < 100; ++i) {
       std::ifstream in(logs[server]);

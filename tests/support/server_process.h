@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -41,8 +43,15 @@ class ServerProcess {
     argv.push_back(nullptr);
     std::vector<std::string> added = env;
     std::vector<char*> envp;
-    for (char** e = environ; *e; ++e) envp.push_back(*e);
     for (std::string& e : added) envp.push_back(e.data());
+    for (char** e = environ; *e; ++e) {
+      const std::string_view entry(*e);
+      const std::string_view name = entry.substr(0, entry.find('='));
+      const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& a) {
+        return a.size() > name.size() && a.compare(0, name.size(), name) == 0 && a[name.size()] == '=';
+      });
+      if (!replaced) envp.push_back(*e);
+    }
     envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
