@@ -52,18 +52,32 @@ struct Offer {
     const Caller* me = currentCaller();
     params.push_back(me ? me->opId : 0LL);
   }
-  void validAt(const SCatalogueIn& in, long long packedNow) {
+  // Only what is valid at the time of the reading transaction, when the
+  // request asks so; the time is set by timeIn() in that transaction.
+  void valid(const SCatalogueIn& in) {
     if (in.get_VALID() != 1) return;
     where += " AND i.valid_date <= :vnow AND i.expire_date > :enow";
-    params.push_back(packedNow);
-    params.push_back(packedNow);
+    timeAt = params.size();
+    params.push_back(0LL);
+    params.push_back(0LL);
   }
+  // The store's time when the offer is filtered by it: the validity is
+  // judged by the same clock as the order's check, on every server.
+  template <class Now>
+  void timeIn(Now&& packedNow) {
+    if (timeAt == kUntimed) return;
+    const long long at = packedNow();
+    params[timeAt] = at;
+    params[timeAt + 1] = at;
+  }
+  static constexpr std::size_t kUntimed = static_cast<std::size_t>(-1);
+  std::size_t timeAt = kUntimed;  // where the time goes in params
 };
 
 }  // namespace
 
-long long BusiCatalogueService::nowPacked() const {
-  return dateTimeAt(clock_ ? clock_() : static_cast<long long>(std::time(nullptr))).packed();
+long long BusiCatalogueService::nowPacked(soci::session& sql) const {
+  return dateTimeAt(storeTime(clock_, sql)).packed();
 }
 
 std::int32_t BusiCatalogueService::get_busiType(const SCatalogueIn& sIn, SBusiTypeList& listOut, CBSErrorMsg& err) {
@@ -144,7 +158,7 @@ std::int32_t BusiCatalogueService::get_planSpromList(const SCatalogueIn& sIn, SS
   Offer offer;
   offer.params = {static_cast<long long>(sIn.get_PLAN_ID()), static_cast<long long>(sIn.get_BUSI_TYPE())};
   offer.operatorMay(sIn, "i.prod_id", "p.mandatory");
-  offer.validAt(sIn, nowPacked());
+  offer.valid(sIn);
   const std::string query =
       "SELECT p.plan_id, i.prod_id, i.prod_name, i.priority, i.subscr_mode, i.expire_mode, i.is_global, i.min_num, "
       "i.max_num, i.description, i.valid_cycle, i.service_id, p.mandatory, i.subscr_param, i.sprom_para, "
@@ -152,6 +166,7 @@ std::int32_t BusiCatalogueService::get_planSpromList(const SCatalogueIn& sIn, SS
       "WHERE p.plan_id = :p AND i.busi_type = :b AND i.is_prom = 1" +
       offer.where + " ORDER BY i.priority, i.prod_id";
   return readList(db_, err, kWhat, listOut, [&](soci::session& sql) {
+    offer.timeIn([&] { return nowPacked(sql); });
     store::forEachRow(sql, query, "iisiiiiiisiiisii", offer.params, [&](const Row& r) {
       SSpromPlanMap m;
       m.set_PLAN_ID(i32(r.i(0)));
@@ -184,12 +199,13 @@ std::int32_t BusiCatalogueService::get_busiPromList(const SCatalogueIn& sIn, SBu
   Offer offer;
   offer.params = {static_cast<long long>(sIn.get_BUSI_TYPE())};
   offer.operatorMay(sIn, "i.prod_id", nullptr);
-  offer.validAt(sIn, nowPacked());
+  offer.valid(sIn);
   const std::string query =
       "SELECT i.busi_type, i.prod_id, i.prod_name, i.is_prom, i.service_id, i.valid_cycle, i.subscr_mode, "
       "i.expire_mode FROM zp_catalogue_item i WHERE i.busi_type = :b AND i.is_prom = 1" +
       offer.where + " ORDER BY i.priority, i.prod_id";
   return readList(db_, err, kWhat, listOut, [&](soci::session& sql) {
+    offer.timeIn([&] { return nowPacked(sql); });
     store::forEachRow(sql, query, "iisiiiii", offer.params, [&](const Row& r) {
       SBusiProdInfo p;
       p.set_BUSI_TYPE(i16(r.i(0)));
@@ -237,13 +253,14 @@ std::int32_t BusiCatalogueService::get_planProdList(const SCatalogueIn& sIn, SPr
     offer.params.push_back(static_cast<long long>(sIn.get_BUSI_TYPE()));
   }
   offer.operatorMay(sIn, "i.prod_id", "p.mandatory");
-  offer.validAt(sIn, nowPacked());
+  offer.valid(sIn);
   const std::string query =
       "SELECT p.plan_id, i.service_id, i.prod_id, i.subscr_mode, i.expire_mode, p.mandatory, i.description "
       "FROM zp_plan_prod p JOIN zp_catalogue_item i ON i.prod_id = p.product_id WHERE p.plan_id = :p "
       "AND i.is_prom = 0" +
       offer.where + " ORDER BY i.prod_id";
   return readList(db_, err, kWhat, listOut, [&](soci::session& sql) {
+    offer.timeIn([&] { return nowPacked(sql); });
     store::forEachRow(sql, query, "iiiiiis", offer.params, [&](const Row& r) {
       SProdPlanMap m;
       m.set_PLAN_ID(i32(r.i(0)));

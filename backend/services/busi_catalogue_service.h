@@ -21,7 +21,8 @@ namespace zp::backend {
 
 class BusiCatalogueService : public MBusiPublic::IBusiCatalogueServant {
  public:
-  // clock: seconds since 1970 for the validity filter; the system clock when empty.
+  // The validity filter goes by the store's clock (store::storeClock), or by
+  // `clock`, a test's, where one is given (VasDeskConfig::clock).
   BusiCatalogueService(store::Database& db, std::function<long long()> clock) : db_(db), clock_(std::move(clock)) {}
 
   std::int32_t get_busiType(const MBusiPublic::SCatalogueIn& sIn, MProductIntfApp::SBusiTypeList& listOut,
@@ -52,7 +53,8 @@ class BusiCatalogueService : public MBusiPublic::IBusiCatalogueServant {
                          CBSErrorMsg& cErrorMsg) override;
 
  private:
-  long long nowPacked() const;
+  // The time of the caller's transaction as the catalogue's dates are kept.
+  long long nowPacked(soci::session& sql) const;
   store::Database& db_;
   std::function<long long()> clock_;
 };

@@ -67,7 +67,7 @@ std::string normalisedDocumentNumber(const std::string& number) {
   return out;
 }
 
-long long BusiPublicService::now() const { return config_.clock ? config_.clock() : std::time(nullptr); }
+long long BusiPublicService::now(soci::session& sql) const { return storeTime(config_.clock, sql); }
 
 // A region's operators may set the lock in minutes as the system parameter
 // PasswordLockMinutes of region 0; without it the server's own setting holds.
@@ -209,7 +209,6 @@ std::int32_t BusiPublicService::check_userPassword(const SCheckPasswordIn& sIn, 
   static const char* const kWhat = "用户密码校验";
   if (!has(sIn, SCheckPasswordIn::kIdx_PHONE_ID) || sIn.get_PHONE_ID().empty())
     return refuse(err, kBusiRequest, kWhat, "请求中缺少手机号码PHONE_ID");
-  const long long at = now();
   const int maxFailures = config_.maxPasswordFailures;
   bool user = false;
   long long lockedUntil = 0;
@@ -226,6 +225,9 @@ std::int32_t BusiPublicService::check_userPassword(const SCheckPasswordIn& sIn, 
                              "WHERE phone_id = :p" + std::string(db_.rowLock()),
                              "iiss", {sIn.get_PHONE_ID()}, r);
       if (!user) return;
+      // The lock's end and the check's time are compared by any server of
+      // the store: set and judged by the store's clock.
+      const long long at = now(sql);
       const long long servId = r.i(0);
       const store::PasswordHash stored{r.s(2), r.s(3)};
       const bool hasPassword = r.i(1) != 0 && !stored.hash.empty();
@@ -359,11 +361,10 @@ std::int32_t BusiPublicService::check_busiRule(const SCheckBusiRuleIn& sIn, SSoC
     return refuse(err, kBusiRequest, kWhat, "请求中缺少用户标识SERV_ID");
   const long long busiCode = so.get_BUSI_CODE();
   const long long point = sIn.get_CHECKPOINT();
-  const long long at = now();
   BusiRuleAnswer answer;
   try {
     db_.transact(Database::Intent::read,
-                 [&](soci::session& sql) { answer = answerBusiRule(sql, so, busiCode, point, at); });
+                 [&](soci::session& sql) { answer = answerBusiRule(sql, so, busiCode, point, now(sql)); });
   } catch (const std::exception& e) {
     sOut = SSoCheckOut{};
     return storeFailed(err, kWhat, e);

@@ -26,7 +26,8 @@ struct BusiPublicConfig {
   // afterwards the right password unlocks it and the count starts again.
   // The system parameter PasswordLockMinutes of region 0 overrides it.
   std::chrono::seconds passwordLock{30 * 60};
-  // Seconds since 1970; the system clock when empty.
+  // A test's clock in place of the store's (VasDeskConfig::clock); empty in
+  // production.
   std::function<long long()> clock;
 };
 
@@ -54,7 +55,8 @@ class BusiPublicService : public MBusiPublic::IBusiPublicServant {
                               CBSErrorMsg& cErrorMsg) override;
 
  private:
-  long long now() const;
+  // The time of the caller's transaction (storeTime).
+  long long now(soci::session& sql) const;
   long long lockSeconds(soci::session& sql) const;
   store::Database& db_;
   BusiPublicConfig config_;

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "cbsdatetime.h"
 #include "cbserrormsg.h"
+#include "database.h"
 
 namespace zp::backend {
 
@@ -30,6 +32,17 @@ inline std::int32_t refuse(CBSErrorMsg& err, std::int32_t code, std::string what
 
 inline std::int32_t storeFailed(CBSErrorMsg& err, std::int32_t code, const char* what, const std::exception& e) {
   return refuse(err, code, what, std::string("数据库访问失败:") + e.what());
+}
+
+// The time a service goes by in the caller's transaction, in seconds since
+// 1970: the store's clock (store::storeClock), one for every server sharing
+// the store, or the test's clock where a test gives one to move time.
+inline long long storeTime(const std::function<long long()>& testClock, soci::session& sql) {
+  return testClock ? testClock() : store::storeClock(sql);
+}
+// The same outside a transaction.
+inline long long storeTime(const std::function<long long()>& testClock, store::Database& db) {
+  return testClock ? testClock() : store::storeClock(db);
 }
 
 // The local date and time of a moment in seconds since 1970, as the store

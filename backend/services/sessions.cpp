@@ -51,20 +51,18 @@ long long Sessions::now() const { return clock_ ? clock_() : static_cast<long lo
 
 std::string Sessions::open(long long opId) {
   const std::string token = newToken();
-  const long long at = now();
   bool opened = false;
   db_.transact(Database::Intent::write, [&](soci::session& sql) {
     Row r;
     if (!store::firstRow(sql, "SELECT disabled FROM zp_operator WHERE op_id = :o", "i", {opId}, r) || r.i(0) != 0)
       return;
-    insertSession(sql, store::sha256Hex(token), opId, at);
+    insertSession(sql, store::sha256Hex(token), opId, storeTime(clock_, sql));
     opened = true;
   });
   return opened ? token : std::string();
 }
 
 std::int32_t Sessions::signIn(long long opId, std::string_view password, SignedIn& out, CBSErrorMsg& err) {
-  const long long at = now();
   enum class Outcome { ok, unknown, locked, disabled, noPassword, wrong } outcome = Outcome::unknown;
   long long lockedUntil = 0;
   int remain = 0;
@@ -81,6 +79,9 @@ std::int32_t Sessions::signIn(long long opId, std::string_view password, SignedI
                                std::string(db_.rowLock()),
                            "iiisssiii", {opId}, r))
         return;
+      // The lock's end is compared and set by the store's clock: any server
+      // of the store may see the next attempt.
+      const long long at = storeTime(clock_, sql);
       if (r.i(6) != 0) {
         outcome = Outcome::disabled;
         return;
@@ -153,7 +154,8 @@ void Sessions::signOutById(const std::string& sessionId) {
     std::erase_if(known_, [&](const auto& k) { return k.second.caller->sessionId == sessionId; });
   }
   db_.transact(Database::Intent::write, [&](soci::session& sql) {
-    store::execute(sql, "UPDATE zp_session SET ended = :e WHERE session_id = :s AND ended = 0", {now(), sessionId});
+    store::execute(sql, "UPDATE zp_session SET ended = :e WHERE session_id = :s AND ended = 0",
+                   {storeTime(clock_, sql), sessionId});
   });
 }
 
@@ -181,7 +183,9 @@ zpd_admission Sessions::admit(const zpd_call& call) {
 
 // What the store says of a session: open, used recently enough, of an
 // operator who is not disabled. An open session found idle or disabled is
-// ended there and then.
+// ended there and then. `at` is this server's clock, for what it keeps in
+// memory; the session's row, which any server of the store may write, is
+// judged and written by the store's clock.
 zpd_admission Sessions::check(const std::string& token, long long at) {
   const std::string id = store::sha256Hex(token);
   long long lastUsed = 0;
@@ -203,13 +207,17 @@ zpd_admission Sessions::check(const std::string& token, long long at) {
         outcome = Outcome::ended;
         return;
       }
-      lastUsed = std::max(lastUsed, r.i(1));
-      if (r.i(6) != 0 || at - lastUsed > config_.idleSeconds) {
+      // A use this server saw since it last wrote the row counts too, as
+      // long ago by the store's clock as it was by this server's.
+      const long long storeAt = storeTime(clock_, sql);
+      long long used = r.i(1);
+      if (lastUsed != 0) used = std::max(used, storeAt - (at - lastUsed));
+      if (r.i(6) != 0 || storeAt - used > config_.idleSeconds) {
         outcome = r.i(6) != 0 ? Outcome::disabled : Outcome::idle;
-        store::execute(sql, "UPDATE zp_session SET ended = :e WHERE session_id = :s", {at, id});
+        store::execute(sql, "UPDATE zp_session SET ended = :e WHERE session_id = :s", {storeAt, id});
         return;
       }
-      store::execute(sql, "UPDATE zp_session SET last_used = :l WHERE session_id = :s", {at, id});
+      store::execute(sql, "UPDATE zp_session SET last_used = :l WHERE session_id = :s", {storeAt, id});
       *caller = Caller{id, r.i(0), r.i(3), r.i(4), r.i(5)};
       outcome = Outcome::ok;
     });

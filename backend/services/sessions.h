@@ -56,6 +56,8 @@ enum SessionRefusal : std::int32_t {
 
 class Sessions {
  public:
+  // `clock`: a test's clock in place of the store's (VasDeskConfig::clock);
+  // empty in production.
   Sessions(store::Database& db, std::function<long long()> clock, SessionConfig config = {});
 
   struct SignedIn {
@@ -88,6 +90,8 @@ class Sessions {
     long long checkedAt = 0;  // when the store last confirmed it
     long long lastUsed = 0;
   };
+  // This server's clock (or the test's), for what it keeps in memory only;
+  // what the store keeps goes by storeTime (service_support.h).
   long long now() const;
   zpd_admission check(const std::string& token, long long at);
   void forget(const std::string& token);

@@ -56,7 +56,14 @@ std::int32_t SysMgntService::get_sysParaValue(const SSysParaIn& sIn, SSysParaOut
 }
 
 std::int32_t SysMgntService::get_currentDate(const std::int32_t&, SSysDateOut& sOut, CBSErrorMsg& err) {
-  const std::time_t t = clock_ ? static_cast<std::time_t>(clock_()) : std::time(nullptr);
+  // The date the counter goes by (a back-dated order's window) is the one
+  // every server of the store judges the order by: the store's clock.
+  std::time_t t = 0;
+  try {
+    t = static_cast<std::time_t>(storeTime(clock_, db_));
+  } catch (const std::exception& e) {
+    return storeFailed(err, "取系统时间", e);
+  }
   std::tm tm{};
   if (!localtime_r(&t, &tm)) return refuse(err, kSysMgntRequest, "取系统时间", "服务器时钟无法换算为日期");
   sOut.set_CURRENT_DATE(

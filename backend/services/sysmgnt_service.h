@@ -14,7 +14,8 @@ namespace zp::backend {
 
 class SysMgntService : public MSysmgntDef::ISysmgntPublicServant {
  public:
-  // `clock`: seconds since 1970; the system clock when empty.
+  // The current date is the store's (store::storeClock), or by `clock`, a
+  // test's, where one is given (VasDeskConfig::clock).
   SysMgntService(store::Database& db, std::function<long long()> clock) : db_(db), clock_(std::move(clock)) {}
 
   std::int32_t get_sysParaValue(const MSysmgntDef::SSysParaIn& sIn, MSysmgntDef::SSysParaOut& sOut,

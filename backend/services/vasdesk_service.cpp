@@ -632,9 +632,7 @@ void releaseNumber(soci::session& sql, const std::string& number) {
 
 VasDeskService::VasDeskService(store::Database& db, VasDeskConfig config) : db_(db), config_(std::move(config)) {}
 
-long long VasDeskService::now() const {
-  return config_.clock ? config_.clock() : static_cast<long long>(std::time(nullptr));
-}
+long long VasDeskService::now(soci::session& sql) const { return storeTime(config_.clock, sql); }
 
 void VasDeskService::transactKeyed(bool keyed, const std::function<void(soci::session&, bool again)>& fn) {
   try {
@@ -698,7 +696,7 @@ std::int32_t VasDeskService::check_so(const SSoUserServiceIn& sIn, SCheckSoOut& 
   try {
     db_.transact(Database::Intent::read, [&](soci::session& sql) {
       OrderContext ctx;
-      found = checkOrder(sql, db_, sIn, now(), false, config_.maxBackDateDays, ctx);
+      found = checkOrder(sql, db_, sIn, now(sql), false, config_.maxBackDateDays, ctx);
     });
   } catch (const std::exception& e) {
     return refuse(err, kRefusedStore, "订单检查", std::string("数据库访问失败:") + e.what());
@@ -724,8 +722,6 @@ std::int32_t VasDeskService::so_userService(const SSoUserServiceIn& sIn, SSoUser
   // given, whatever the order it carries would be found now (its number is
   // in use, by this very order).
   const std::string key = me ? std::string(currentCallKey()) : std::string();
-  const long long at = now();
-  const CBSDateTime today = dateTimeAt(at);
   std::vector<Finding> found;
   SSoResultInfo result;
   STiketInfoList tickets;
@@ -736,6 +732,8 @@ std::int32_t VasDeskService::so_userService(const SSoUserServiceIn& sIn, SSoUser
       result = {};
       tickets.clear();
       kept.clear();
+      const long long at = now(sql);
+      const CBSDateTime today = dateTimeAt(at);
       if (!key.empty()) {
         pruneCallKeysIfDue(sql, at);
         if (again && findKeptReply(sql, me->opId, kSubmitOperation, key, kept)) return;
@@ -941,8 +939,6 @@ std::int32_t VasDeskService::do_signRes(const SDoSignResIn& sIn, SDoSignResOut& 
   const int act = sIn.get_ACT_TYPE();
   if (act != 1 && act != 2)
     return refuse(err, kRefusedRequest, "号码预占", "预占操作类型[" + std::to_string(act) + "]无效,应为1预占或2释放");
-  const long long at = now();
-  const CBSDateTime signTime = dateTimeAt(at);
   const Caller* me = currentCaller();
   if (const std::int32_t r = refuseUnlessCaller(err, "号码预占", me, sIn.get_OP_ID(), has(sIn, SDoSignResIn::kIdx_OP_ID)))
     return r;
@@ -959,6 +955,8 @@ std::int32_t VasDeskService::do_signRes(const SDoSignResIn& sIn, SDoSignResOut& 
       refusal.clear();
       sign = {};
       kept.clear();
+      const long long at = now(sql);
+      const CBSDateTime signTime = dateTimeAt(at);
       if (!key.empty()) {
         pruneCallKeysIfDue(sql, at);
         if (again && findKeptReply(sql, op, kSignResOperation, key, kept)) return;
@@ -1064,7 +1062,7 @@ std::int32_t VasDeskService::query_resList(const SQueryResListIn& sIn, SQueryRes
   if (const std::int32_t r = refuseUnlessCaller(err, "号码查询", me, sIn.get_OP_ID(), has(sIn, SQueryResListIn::kIdx_OP_ID)))
     return r;
   std::string where = "region_code = :r AND (sts = 1 OR (sts = 2 AND lease_until < :now))";
-  std::vector<Param> params = {me->regionCode, now()};
+  std::vector<Param> params = {me->regionCode, 0LL};  // the time, once the transaction has it
   if (has(sIn, SQueryResListIn::kIdx_RES_TYPE) && sIn.get_RES_TYPE() != 0) {
     where += " AND res_type = :t";
     params.emplace_back(static_cast<long long>(sIn.get_RES_TYPE()));
@@ -1080,6 +1078,7 @@ std::int32_t VasDeskService::query_resList(const SQueryResListIn& sIn, SQueryRes
   SResInfoList list;
   try {
     db_.transact(Database::Intent::read, [&](soci::session& sql) {
+      params[1] = now(sql);
       store::forEachRow(sql,
                         "SELECT res_code, res_id FROM zp_res_number WHERE " + where + " ORDER BY res_id LIMIT " +
                             std::to_string(limit),

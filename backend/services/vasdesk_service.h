@@ -32,7 +32,10 @@ struct VasDeskConfig {
   // How far back an order may be dated (back-dated orders record work done
   // while the system was away; beyond this they are refused).
   int maxBackDateDays = 31;
-  // Seconds since 1970; the system clock when empty. Tests move time with it.
+  // A test's clock, in seconds since 1970, in place of the store's for
+  // everything the services time (leases, kept replies, sessions, dates);
+  // empty in production, where the time comes from the store's clock
+  // (store::storeClock), one for every server sharing the store.
   std::function<long long()> clock;
   // Operators' sessions: idle time, recheck, sign-in attempts.
   SessionConfig sessions;
@@ -57,7 +60,8 @@ class VasDeskService : public MVasDesk::IVasDeskServant {
                              CBSErrorMsg& cErrorMsg) override;
 
  private:
-  long long now() const;
+  // The time of the caller's transaction (storeTime).
+  long long now(soci::session& sql) const;
   // One write transaction. A keyed call's work is done at once (a key seen
   // before is rare: a counter asks again only after a lost reply) and its
   // reply kept at the end; should the key be kept already, that fails and

@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 
 #include <cctype>
+#include <ctime>
 
 // The driver declares the SQLite interface in a namespace of its own.
 using namespace sqlite_api;
@@ -290,6 +291,22 @@ bool Database::reopenIfDropped(soci::session& sql) {
   }
   shareCatalogue(sql, catalogue_);
   return true;
+}
+
+long long storeClock(soci::session& sql) {
+  if (sql.get_backend_name() != "postgresql") return static_cast<long long>(std::time(nullptr));
+  // Whole seconds, as std::time gives them (a cast alone would round up).
+  Row r;
+  if (!firstRow(sql, "SELECT CAST(FLOOR(EXTRACT(EPOCH FROM transaction_timestamp())) AS BIGINT)", "i", {}, r))
+    throw StoreError("the store did not tell its time");
+  return r.i(0);
+}
+
+long long storeClock(Database& db) {
+  if (db.backend() != Backend::postgresql) return static_cast<long long>(std::time(nullptr));
+  long long at = 0;
+  db.transact(Database::Intent::read, [&](soci::session& sql) { at = storeClock(sql); });
+  return at;
 }
 
 long long nextSequence(soci::session& sql, const std::string& name) {

@@ -93,6 +93,20 @@ class Database {
 // key=value form the database driver reads (it does not take addresses).
 std::string postgresConninfo(const std::string& url);
 
+// The clock every server sharing the store goes by, in seconds since 1970:
+// what a server stores as a time that another server may later compare
+// (a lease's end, a kept reply's age, a session's last use, a lock's end) and
+// what it compares such a time with. Several servers on one PostgreSQL store
+// may run on machines whose clocks differ; the store's clock is one for all.
+// - In the caller's transaction: on PostgreSQL the start of the transaction
+//   by the database server's clock (one statement; the same value all through
+//   the transaction); on SQLite, whose one file all its servers share on one
+//   machine, that machine's clock, without a statement.
+long long storeClock(soci::session& sql);
+// - Outside a transaction: the same in a transaction of its own on
+//   PostgreSQL, this machine's clock on SQLite (no transaction).
+long long storeClock(Database& db);
+
 // Reads the next value of a named sequence inside the caller's transaction:
 // unique and increasing; gap-free on SQLite only (on PostgreSQL a value drawn
 // by a transaction that rolled back is skipped).

@@ -4,6 +4,8 @@
 #include <soci/soci.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <set>
 #include <thread>
 
@@ -148,6 +150,29 @@ TEST_P(Store, FixturesLoadWholeOrNotAtAll) {
     }
   }
   EXPECT_EQ(count("zp_operator"), 1);
+}
+
+// The store's clock: on PostgreSQL the database server's time of the
+// transaction, the same all through it (a statement later in it, a write
+// as well as a read); on SQLite this machine's clock.
+TEST_P(Store, TheStoresClockIsTheDatabaseServersTimeOfTheTransaction) {
+  const auto machine = [] { return static_cast<long long>(std::time(nullptr)); };
+  for (const Database::Intent intent : {Database::Intent::read, Database::Intent::write}) {
+    db_->transact(intent, [&](soci::session& sql) {
+      const long long first = storeClock(sql);
+      if (GetParam() == Backend::postgresql) {
+        long long server = 0;
+        sql << "SELECT CAST(FLOOR(EXTRACT(EPOCH FROM transaction_timestamp())) AS BIGINT)", soci::into(server);
+        EXPECT_EQ(first, server);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        EXPECT_EQ(storeClock(sql), first) << "the time moved within one transaction";
+      } else {
+        EXPECT_NEAR(first, machine(), 1);
+      }
+    });
+  }
+  // Outside a transaction: the same clock, read in one of its own.
+  EXPECT_NEAR(storeClock(*db_), machine(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Store, ::testing::Values(Backend::sqlite, Backend::postgresql),

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,8 +26,9 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
   ~ServerProcess() { kill(SIGKILL); }
 
-  // Starts zpserver with the given options plus a port file; true once it listens.
-  bool start(std::vector<std::string> args) {
+  // Starts zpserver with the given options plus a port file; true once it
+  // listens. `env` ("NAME=value") is added to the test's environment.
+  bool start(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
     portFile_ = std::filesystem::temp_directory_path() / ("zpserver-port-" + std::to_string(::getpid()) + "-" +
                                                           std::to_string(++starts()));
     std::filesystem::remove(portFile_);
@@ -34,12 +37,25 @@ class ServerProcess {
     args.push_back("127.0.0.1:0");
     args.push_back("--port-file");
     args.push_back(portFile_.string());
+    // Made before the fork: the child only execs.
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> added = env;
+    std::vector<char*> envp;
+    for (std::string& e : added) envp.push_back(e.data());
+    for (char** e = environ; *e; ++e) {
+      const std::string_view entry(*e);
+      const std::string_view name = entry.substr(0, entry.find('='));
+      const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& a) {
+        return a.size() > name.size() && a.compare(0, name.size(), name) == 0 && a[name.size()] == '=';
+      });
+      if (!replaced) envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
+      ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     for (int i = 0; i < 600; ++i) {  // up to 60 s: a big fixture takes a while to load
