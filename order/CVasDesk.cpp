@@ -3,6 +3,7 @@
 #include <thread>
 #include <utility>
 
+#include "call_outcome.h"
 #include "gui_message.h"
 #include "unknown_submissions.h"
 #include "wait_box.h"
@@ -49,34 +50,10 @@ constexpr const char* kSignUnknown =
     "请重新选号;重新选号、重新查询或关闭本窗口时将再次确认,已预占的号码将被释放。";
 constexpr int kYesNoQuestion = 36;
 
-// A reply that arrived whole but could not be read (of another call, cut
-// short, of a record this counter does not know): the server answered, so
-// it may well have done the work.
-bool ReplyUnreadable(std::int32_t r) {
-  return r == ZPE_CLN_OUT_BEGIN_STREAM || r == ZPE_CLN_MARSHAL_OUT || r == ZPE_CLN_OUT_END_STREAM ||
-         r == ZPE_CLN_ZPB_EXCEPTION;
-}
-// A call whose request may have reached the server although no reply came,
-// or none that could be read; the server's own failure to write its reply,
-// or a failure of its own after the service ran, is as good as lost.
-bool ReplyLost(std::int32_t r) {
-  return r == ZPE_SEND || r == ZPE_RECEIVE || r == ZPE_TIMEOUT || r == ZPE_BAD_REPLY || r == ZPE_SRV_BAD_REPLY ||
-         r == ZPE_SRV_EXCEPTION || ReplyUnreadable(r);
-}
-// zpserver's answers that come before it looks at the call's key, or
-// instead of its answer: its sign-in gate refused the session, its store
-// failed (the transaction was rolled back, a kept reply could not be read),
-// or the runtime failed. Such an answer says nothing of what an earlier
-// sending under the key did.
+// The acceptance service's code for a failed store (zpserver's
+// kRefusedStore): the transaction was rolled back, the key not looked up.
 constexpr std::int32_t kServerStoreFailed = 1001;
-constexpr std::int32_t kSessionRefusedFirst = 4101, kSessionRefusedLast = 4105;
-bool KeyNotJudged(std::int32_t r) {
-  return zpd_is_runtime_failure(r) || ReplyUnreadable(r) || r == kServerStoreFailed ||
-         (r >= kSessionRefusedFirst && r <= kSessionRefusedLast);
-}
-// While asking again under a key: only the server's answer for that key
-// ends the question.
-bool StillUnknown(std::int32_t r) { return ReplyLost(r) || KeyNotJudged(r); }
+bool StillUnknown(std::int32_t r) { return ::StillUnknown(r, kServerStoreFailed); }
 
 std::string NowText() {
   return CBSDateTime::now().toString("%Y/%M/%D %H:%N:%S");

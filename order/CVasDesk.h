@@ -147,6 +147,8 @@ class CVasDesk {
     confirmTries = tries;
     confirmPause = pause;
   }
+  int ConfirmTries() const { return confirmTries; }
+  std::chrono::milliseconds ConfirmPause() const { return confirmPause; }
 
  private:
   // The order as check_so or so_userService carries it; `content` is the
