@@ -48,6 +48,10 @@ constexpr const char* kSignAskGoOn =
 constexpr const char* kSignUnknown =
     "预占号码[%s]的结果未知:没有收到后台的答复,号码可能已经预占,也可能没有预占。\n错误[%s]\n[%s]\n"
     "请重新选号;重新选号、重新查询或关闭本窗口时将再次确认,已预占的号码将被释放。";
+constexpr const char* kUnsignConfirming = "释放结果未知，正在确认...";
+constexpr const char* kUnsignUnknown =
+    "释放号码[%s]的结果未知:没有收到后台的答复,号码可能已经释放,也可能没有释放。\n错误[%s]\n[%s]\n"
+    "无需再次释放:仍被预占的号码将在预占期满后自动回到号码池。";
 constexpr int kYesNoQuestion = 36;
 
 // The acceptance service's code for a failed store (zpserver's
@@ -223,9 +227,24 @@ bool CVasDesk::Release(const MVasDesk::SResSign& sign) {
   in.set_RES_ID(sign.get_RES_ID());
   in.set_ACT_TYPE(2);
 
-  lastError.reset();
+  // Under a key of its own and asked again when the reply is lost: a
+  // release the server made is not reported failed (asked again without
+  // the key, it would be refused, the number no longer held).
   MVasDesk::SDoSignResOut reply;
-  if (vasDesk.do_signRes(in, reply, lastError, nullptr) != 0) {
+  bool lost = false;
+  const std::int32_t r = CallUntilAnswered(
+      zpd_new_call_key(),
+      [&] {
+        lastError.reset();
+        reply = {};
+        return vasDesk.do_signRes(in, reply, lastError, nullptr);
+      },
+      [&] { lost = true; }, [] {}, kUnsignConfirming, nullptr);
+  if (lost && StillUnknown(r)) {
+    ShowGUIMessage(kUnsignUnknown, kNotice, kInformation, in.get_RES_ID(), lastError.text2, lastError.text1);
+    return false;
+  }
+  if (r != 0) {
     ShowGUIMessage(kUnsignFailed, kNotice, kInformation, in.get_RES_ID(), lastError.text2, lastError.text1);
     return false;
   }
@@ -555,7 +574,8 @@ std::int32_t CVasDesk::CallUntilAnswered(const std::string& key, const std::func
       }
       if (std::chrono::steady_clock::now() - began >= vasDesk.timeout()) break;
     }
-    if (ShowGUIMessage(askText, kNotice, kYesNoQuestion, lastError.text2, lastError.text1) != zpgui::kAnswerYes)
+    if (!askText ||
+        ShowGUIMessage(askText, kNotice, kYesNoQuestion, lastError.text2, lastError.text1) != zpgui::kAnswerYes)
       return r;
   }
 }
