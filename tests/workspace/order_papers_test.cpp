@@ -92,7 +92,8 @@ class OrderPapersTest : public ::testing::Test {
     order.tickets = submitted.get_TIKETINFOLIST();
   }
   bool print() {
-    return PrintOrderPapers(&owner, PRINT_DIR_PARENT, busiPublic, order, voucher, invoice, {3, std::chrono::milliseconds(0)});
+    return PrintOrderPapers(&owner, PRINT_DIR_PARENT, busiPublic, order, voucher, invoice,
+                            {3, std::chrono::milliseconds(0)});
   }
   long long printCount() {
     return world->count("SELECT print_count FROM zp_order WHERE so_nbr = " + std::to_string(order.result.get_SO_NBR()));
