@@ -326,6 +326,38 @@ TEST_P(CallKeys, APrintCountRefusedUnderItsKeyStaysRefusedAndCountsNothing) {
   EXPECT_EQ(world->count("SELECT COUNT(*) FROM zp_call_key WHERE operation = 'set_soPrint' AND op_id = 11"), 0);
 }
 
+// The same count under the same key at the same moment (a retry that
+// overtook its first sending still at work): counted once, and both are
+// answered with that count.
+TEST_P(CallKeys, APrintCountAskedTwiceAtOnceUnderOneKeyCountsOnce) {
+  const long long soNbr = storedOrder(501, "55100005");
+  ASSERT_NE(soNbr, 0) << err.text2;
+  for (const int round : {1, 2}) {
+    const std::string key = zpd_new_call_key();
+    std::array<std::int32_t, 2> results{};
+    std::array<std::int32_t, 2> counts{};
+    std::vector<std::thread> racers;
+    for (int i = 0; i < 2; ++i)
+      racers.emplace_back([&, i] {
+        MBusiPublic::IBusiPrint own;
+        ASSERT_EQ(own.bind_zpBroker("ZEPHYRON"), 0);
+        const zpd_call_key_scope scope(key);
+        SSoInfo header;
+        header.set_SO_NBR(soNbr);
+        MBusiPublic::SSoPrintOut o;
+        CBSErrorMsg e;
+        results[i] = own.set_soPrint(header, o, e, nullptr);
+        counts[i] = o.get_PRINT_COUNT();
+      });
+    for (auto& t : racers) t.join();
+    EXPECT_EQ(results[0], 0) << round;
+    EXPECT_EQ(results[1], 0) << round;
+    EXPECT_EQ(counts[0], round);
+    EXPECT_EQ(counts[1], round);
+    EXPECT_EQ(printCount(soNbr), round);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CallKeys, ::testing::Values(Backend::sqlite, Backend::postgresql),
                          [](const auto& info) { return zp::testing::backendName(info.param); });
 
