@@ -3,6 +3,7 @@
 #include <thread>
 #include <utility>
 
+#include "call_outcome.h"
 #include "gui_message.h"
 #include "unknown_submissions.h"
 #include "wait_box.h"
@@ -47,36 +48,16 @@ constexpr const char* kSignAskGoOn =
 constexpr const char* kSignUnknown =
     "预占号码[%s]的结果未知:没有收到后台的答复,号码可能已经预占,也可能没有预占。\n错误[%s]\n[%s]\n"
     "请重新选号;重新选号、重新查询或关闭本窗口时将再次确认,已预占的号码将被释放。";
+constexpr const char* kUnsignConfirming = "释放结果未知，正在确认...";
+constexpr const char* kUnsignUnknown =
+    "释放号码[%s]的结果未知:没有收到后台的答复,号码可能已经释放,也可能没有释放。\n错误[%s]\n[%s]\n"
+    "无需再次释放:仍被预占的号码将在预占期满后自动回到号码池。";
 constexpr int kYesNoQuestion = 36;
 
-// A reply that arrived whole but could not be read (of another call, cut
-// short, of a record this counter does not know): the server answered, so
-// it may well have done the work.
-bool ReplyUnreadable(std::int32_t r) {
-  return r == ZPE_CLN_OUT_BEGIN_STREAM || r == ZPE_CLN_MARSHAL_OUT || r == ZPE_CLN_OUT_END_STREAM ||
-         r == ZPE_CLN_ZPB_EXCEPTION;
-}
-// A call whose request may have reached the server although no reply came,
-// or none that could be read; the server's own failure to write its reply,
-// or a failure of its own after the service ran, is as good as lost.
-bool ReplyLost(std::int32_t r) {
-  return r == ZPE_SEND || r == ZPE_RECEIVE || r == ZPE_TIMEOUT || r == ZPE_BAD_REPLY || r == ZPE_SRV_BAD_REPLY ||
-         r == ZPE_SRV_EXCEPTION || ReplyUnreadable(r);
-}
-// zpserver's answers that come before it looks at the call's key, or
-// instead of its answer: its sign-in gate refused the session, its store
-// failed (the transaction was rolled back, a kept reply could not be read),
-// or the runtime failed. Such an answer says nothing of what an earlier
-// sending under the key did.
+// The acceptance service's code for a failed store (zpserver's
+// kRefusedStore): the transaction was rolled back, the key not looked up.
 constexpr std::int32_t kServerStoreFailed = 1001;
-constexpr std::int32_t kSessionRefusedFirst = 4101, kSessionRefusedLast = 4105;
-bool KeyNotJudged(std::int32_t r) {
-  return zpd_is_runtime_failure(r) || ReplyUnreadable(r) || r == kServerStoreFailed ||
-         (r >= kSessionRefusedFirst && r <= kSessionRefusedLast);
-}
-// While asking again under a key: only the server's answer for that key
-// ends the question.
-bool StillUnknown(std::int32_t r) { return ReplyLost(r) || KeyNotJudged(r); }
+bool StillUnknown(std::int32_t r) { return ::StillUnknown(r, kServerStoreFailed); }
 
 std::string NowText() {
   return CBSDateTime::now().toString("%Y/%M/%D %H:%N:%S");
@@ -246,9 +227,24 @@ bool CVasDesk::Release(const MVasDesk::SResSign& sign) {
   in.set_RES_ID(sign.get_RES_ID());
   in.set_ACT_TYPE(2);
 
-  lastError.reset();
+  // Under a key of its own and asked again when the reply is lost: a
+  // release the server made is not reported failed (asked again without
+  // the key, it would be refused, the number no longer held).
   MVasDesk::SDoSignResOut reply;
-  if (vasDesk.do_signRes(in, reply, lastError, nullptr) != 0) {
+  bool lost = false;
+  const std::int32_t r = CallUntilAnswered(
+      zpd_new_call_key(),
+      [&] {
+        lastError.reset();
+        reply = {};
+        return vasDesk.do_signRes(in, reply, lastError, nullptr);
+      },
+      [&] { lost = true; }, [] {}, kUnsignConfirming, nullptr);
+  if (lost && StillUnknown(r)) {
+    ShowGUIMessage(kUnsignUnknown, kNotice, kInformation, in.get_RES_ID(), lastError.text2, lastError.text1);
+    return false;
+  }
+  if (r != 0) {
     ShowGUIMessage(kUnsignFailed, kNotice, kInformation, in.get_RES_ID(), lastError.text2, lastError.text1);
     return false;
   }
@@ -578,7 +574,8 @@ std::int32_t CVasDesk::CallUntilAnswered(const std::string& key, const std::func
       }
       if (std::chrono::steady_clock::now() - began >= vasDesk.timeout()) break;
     }
-    if (ShowGUIMessage(askText, kNotice, kYesNoQuestion, lastError.text2, lastError.text1) != zpgui::kAnswerYes)
+    if (!askText ||
+        ShowGUIMessage(askText, kNotice, kYesNoQuestion, lastError.text2, lastError.text1) != zpgui::kAnswerYes)
       return r;
   }
 }

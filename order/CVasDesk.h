@@ -147,6 +147,8 @@ class CVasDesk {
     confirmTries = tries;
     confirmPause = pause;
   }
+  int ConfirmTries() const { return confirmTries; }
+  std::chrono::milliseconds ConfirmPause() const { return confirmPause; }
 
  private:
   // The order as check_so or so_userService carries it; `content` is the
@@ -189,9 +191,10 @@ class CVasDesk {
 
   // Runs call() under the key and, while its outcome is unknown, asks again
   // under the same key (the wait box shows waitText), asking the operator
-  // with askText every confirmTries whether to go on; returns the last
-  // result. `onLost` runs once, when the first reply is lost; `onAnswered`
-  // when a later try is answered.
+  // with askText every confirmTries whether to go on (without askText,
+  // giving up after them); returns the last result. `onLost` runs once,
+  // when the first reply is lost; `onAnswered` when a later try is
+  // answered.
   std::int32_t CallUntilAnswered(const std::string& key, const std::function<std::int32_t()>& call,
                                  const std::function<void()>& onLost, const std::function<void()>& onAnswered,
                                  const char* waitText, const char* askText);

@@ -999,8 +999,10 @@ void TfrmVasDesk::actCommitExecute() {
   papers.cust = cust;
   papers.agent = agent;
   wait.Close();
+  // The invoice's count is confirmed as patiently as the submission.
   const bool printed =
-      PrintOrderPapers(this, s8(runPath_), busiPublic, papers, cdsSoVoucher, cdsBusiInvoice);
+      PrintOrderPapers(this, s8(runPath_), busiPublic, papers, cdsSoVoucher, cdsBusiInvoice,
+                       CountConfirming{facade.ConfirmTries(), facade.ConfirmPause()});
 
   // The order is in the back end whatever became of its papers (a paper
   // given up was reported with the order's number): left on screen, it
@@ -1123,6 +1125,7 @@ void TfrmVasDesk::btnUnknownClick() {
   for (const OrderPapers& papers : toPrint) {
     ShowGUIMessage("号码%s的业务已受理,业务流水号%s,客户已交费,下面打印该业务的回执和发票。", "提示", 64,
                    papers.user.get_PHONE_ID(), std::to_string(papers.result.get_SO_NBR()));
-    PrintOrderPapers(this, s8(runPath_), paperData, papers, cdsSoVoucher, cdsBusiInvoice);
+    PrintOrderPapers(this, s8(runPath_), paperData, papers, cdsSoVoucher, cdsBusiInvoice,
+                     CountConfirming{facade.ConfirmTries(), facade.ConfirmPause()});
   }
 }

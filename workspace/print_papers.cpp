@@ -1,11 +1,16 @@
 #include "print_papers.h"
 
+#include <thread>
+
+#include "call_outcome.h"
 #include "cbusinesspublic.h"
 #include "csysmgntpublic.h"
 #include "gui_message.h"
 #include "printers.h"
 #include "report_printer.h"
 #include "report_template.h"
+#include "wait_box.h"
+#include "zpd_client.h"
 
 bool EnsurePrinter(std::string* printerName) {
   const std::string configured = GetDefaultPrinterName();
@@ -56,10 +61,55 @@ bool AskToPrepareAgain(const char* paper, const MPublicDef::SSoResultInfo& resul
                         paper) == 6;
 }
 
+// The print service's code for a failed store (zpserver's kPrintStore): the
+// count's transaction was rolled back, its key not looked up.
+constexpr std::int32_t kPrintStoreFailed = 3201;
+
+constexpr const char* kCountConfirming = "发票打印次数回写结果未知，正在确认...";
+constexpr const char* kCountFailed =
+    "发票已打印,但发票信息打印次数回写失败!\n错误[%s]\n[%s]\n"
+    "请不要重复打印发票;请记下业务流水号[%s],并与系统管理员联系更正打印次数。";
+constexpr const char* kCountUnknown =
+    "发票已打印,但没有收到后台的答复,发票信息打印次数可能没有回写!\n错误[%s]\n[%s]\n"
+    "请不要重复打印发票;请记下业务流水号[%s],并与系统管理员联系核对打印次数。";
+
+// Counts the invoice of `header` just printed. The write-back carries a key
+// of its own, this invoice's: a reply lost after the server counted is asked
+// again under it and answered with the count first given, never counted a
+// second time. A failure is reported to the operator either way, saying
+// that the invoice was printed and is not to be printed again.
+void CountPrintedInvoice(CBusinessPublic& busiPublic, const MPublicDef::SSoInfo& header,
+                         const CountConfirming& confirming) {
+  const zpd_call_key_scope scope(zpd_new_call_key());
+  int count = 0;
+  if (busiPublic.SetSoPrint(header, count, 0, "", "")) return;
+  std::int32_t r = busiPublic.LastError().code;
+  // Refused outright (no server, a busy one, an ended session, an order
+  // not counted here), nothing was counted; once a sending may have been
+  // counted, only the server's answer for the key tells.
+  const bool lost = ReplyLost(r);
+  if (lost) {
+    zpgui::WaitBox box(kCountConfirming);
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < confirming.tries && StillUnknown(r, kPrintStoreFailed); ++i) {
+      if (confirming.pause.count() > 0) std::this_thread::sleep_for(confirming.pause);
+      if (busiPublic.SetSoPrint(header, count, 0, "", "")) return;
+      r = busiPublic.LastError().code;
+      // A silent server: the tries end once they have taken as long as one
+      // call may.
+      if (std::chrono::steady_clock::now() - began >= zpd_default_timeout()) break;
+    }
+  }
+  const CBSErrorMsg& e = busiPublic.LastError();
+  ShowGUIMessage(lost && StillUnknown(r, kPrintStoreFailed) ? kCountUnknown : kCountFailed, "异常", 16, e.text2,
+                 e.text1, std::to_string(header.get_SO_NBR()));
+}
+
 }  // namespace
 
 bool PrintOrderPapers(QWidget* owner, const std::string& runPath, CBusinessPublic& busiPublic, const OrderPapers& order,
-                      zp::report::RecordTable& cdsSoVoucher, zp::report::RecordTable& cdsBusiInvoice) {
+                      zp::report::RecordTable& cdsSoVoucher, zp::report::RecordTable& cdsBusiInvoice,
+                      const CountConfirming& confirming) {
   bool allPrepared = true;
   if (ShowGUIMessage("是否打印回执...!", "提示", 36) == 6) {
     std::string memo;
@@ -93,10 +143,7 @@ bool PrintOrderPapers(QWidget* owner, const std::string& runPath, CBusinessPubli
     } else {
       MPublicDef::SSoInfo header = order.soInfo;
       header.set_SO_NBR(order.result.get_SO_NBR());
-      int count = 0;
-      if (!busiPublic.SetSoPrint(header, count, 0, "", ""))
-        ShowGUIMessage("发票信息打印次数回写失败!\n错误[%s]\n[%s]请稍后再试!", "异常", 16, busiPublic.LastError().text2,
-                       busiPublic.LastError().text1);
+      CountPrintedInvoice(busiPublic, header, confirming);
     }
   }
   return allPrepared;

@@ -4,6 +4,7 @@
 // out right.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "record_table.h"
@@ -28,7 +29,13 @@ bool PrintTemplate(QWidget* owner, const std::string& templatePath, const zp::re
 // The papers of a submitted order, as the commit prints them: the receipt
 // (when the operator wants it) with the business's memo, then the invoice
 // (when the order has invoice lines and the operator wants it) and its print
-// count. Print failures are reported and the commit goes on. A paper whose
+// count. The count is written back under a key of its own (one per invoice
+// printed): a reply lost on the way back is asked again under that key, up
+// to `confirming.tries` times `confirming.pause` apart, and the server
+// answers with the count it first gave, so the invoice is counted once. When
+// no answer comes at all the operator is told that the invoice was printed,
+// its count may not have been written back, and it is not to be printed
+// again. Print failures are reported and the commit goes on. A paper whose
 // data cannot be prepared is reported with the order's number (the order is
 // submitted) and the operator may try again; false when a chosen paper was
 // given up that way. `busiPublic` is the workspace's initialised library
@@ -44,5 +51,10 @@ struct OrderPapers {
   MPublicDef::SCustInfo cust;
   MPublicDef::SOperator agent;
 };
+struct CountConfirming {
+  int tries = 5;
+  std::chrono::milliseconds pause{1000};
+};
 bool PrintOrderPapers(QWidget* owner, const std::string& runPath, CBusinessPublic& busiPublic, const OrderPapers& order,
-                      zp::report::RecordTable& cdsSoVoucher, zp::report::RecordTable& cdsBusiInvoice);
+                      zp::report::RecordTable& cdsSoVoucher, zp::report::RecordTable& cdsBusiInvoice,
+                      const CountConfirming& confirming = {});

@@ -2,7 +2,11 @@
 
 #include <soci/soci.h>
 
+#include <ctime>
+
+#include "call_keys.h"
 #include "invoice_lines.h"
+#include "kept_reply.h"
 #include "order_lines.h"
 #include "order_money.h"
 #include "rows.h"
@@ -16,6 +20,8 @@ using namespace MBusiPublic;
 using store::Row;
 
 constexpr std::size_t kInvoiceItemLines = 6;
+// The operation a print count's reply is kept under (call_keys.h).
+constexpr const char* kKeptOperation = "set_soPrint";
 
 void add(SPrintFieldList& list, const char* name, const std::string& value) {
   SPrintField f;
@@ -283,35 +289,71 @@ std::int32_t BusiPrintService::get_soInvoice(const SPrintInvoiceIn& sIn, SPrintF
   return 0;
 }
 
+long long BusiPrintService::now() const {
+  return clock_ ? clock_() : static_cast<long long>(std::time(nullptr));
+}
+
 std::int32_t BusiPrintService::set_soPrint(const MPublicDef::SSoInfo& sIn, SSoPrintOut& sOut, CBSErrorMsg& err) {
   static const char* const kWhat = "发票打印次数回写";
   const Caller* me = currentCaller();
   if (const std::int32_t r =
           refuseUnlessCaller(err, kWhat, me, sIn.get_OP_ID(), has(sIn, MPublicDef::SSoInfo::kIdx_OP_ID)))
     return r;
-  if (sIn.get_SO_NBR() == 0) return refuse(err, kPrintRequest, kWhat, "请求中缺少业务流水号SO_NBR");
+  if (const std::string why = unfitCallKey(); !why.empty())
+    return refuse(err, kPrintRequest, kWhat,
+                  why + ",无法防止重复计数,发票打印次数没有回写;请与系统管理员联系,不要重复打印发票");
+  const long long soNbr = sIn.get_SO_NBR();
+  if (soNbr == 0) return refuse(err, kPrintRequest, kWhat, "请求中缺少业务流水号SO_NBR");
+  // The count asked again under its key is the count first answered: the
+  // invoice was printed once, whatever was counted since.
+  const std::string key(currentCallKey());
+  const long long at = now();
+  std::int32_t result = 0;
+  CBSErrorMsg refused;
   long long count = -1;
-  bool found = false;
+  std::string kept;
   try {
-    db_.transact(store::Database::Intent::write, [&](soci::session& sql) {
+    transactKeyed(db_, !key.empty(), [&](soci::session& sql, bool again) {
+      result = 0;
+      refused = {};
+      count = -1;
+      kept.clear();
+      if (again && findKeptReply(sql, me->opId, kKeptOperation, key, kept)) return;
       if (store::execute(sql,
                          "UPDATE zp_order SET print_count = print_count + 1 WHERE so_nbr = :n AND so_region_code = :r",
-                         {static_cast<long long>(sIn.get_SO_NBR()), me->regionCode}) != 1) {
+                         {soNbr, me->regionCode}) == 1) {
+        Row r;
+        store::firstRow(sql, "SELECT print_count FROM zp_order WHERE so_nbr = :n", "i", {soNbr}, r);
+        count = r.i(0);
+      } else {
         StoredOrder order;
-        found = storedOrder(sql, sIn.get_SO_NBR(), order);
-        return;
+        result = storedOrder(sql, soNbr, order)
+                     ? refuseOtherRegion(refused, kWhat, soNbr, "回写其发票打印次数")
+                     : refuse(refused, kPrintNoOrder, kWhat, "业务流水号[" + std::to_string(soNbr) + "]不存在");
       }
-      found = true;
-      Row r;
-      store::firstRow(sql, "SELECT print_count FROM zp_order WHERE so_nbr = :n", "i",
-                      {static_cast<long long>(sIn.get_SO_NBR())}, r);
-      count = r.i(0);
+      if (key.empty()) return;
+      SSoPrintOut reply;
+      if (result == 0) {
+        reply.set_SO_NBR(sIn.get_SO_NBR());
+        reply.set_PRINT_COUNT(static_cast<std::int32_t>(count));
+      }
+      // No order number with it: a key's order number is the order its call
+      // stored, and this one stored none.
+      keepReply(sql, me->opId, kKeptOperation, key, at, 0, keptReplyText(result, reply, refused));
     });
   } catch (const std::exception& e) {
     return storeFailed(err, kPrintStore, kWhat, e);
   }
-  if (!found) return refuse(err, kPrintNoOrder, kWhat, "业务流水号[" + std::to_string(sIn.get_SO_NBR()) + "]不存在");
-  if (count < 0) return refuseOtherRegion(err, kWhat, sIn.get_SO_NBR(), "回写其发票打印次数");
+  if (!kept.empty()) {
+    std::int32_t r = 0;
+    if (!readKeptReplyText(kept, r, sOut, err))
+      return refuse(err, kPrintStore, kWhat, "已回写的发票打印次数无法读取,请不要重复打印发票,并与系统管理员联系");
+    return r;
+  }
+  if (result != 0) {
+    err = refused;
+    return result;
+  }
   sOut.set_SO_NBR(sIn.get_SO_NBR());
   sOut.set_PRINT_COUNT(static_cast<std::int32_t>(count));
   return 0;

@@ -3,6 +3,8 @@
 // invoice's print count.
 #pragma once
 
+#include <functional>
+
 #include "MBusiPublic.h"
 #include "database.h"
 
@@ -18,16 +20,25 @@ enum BusiPrintRefusal : std::int32_t {
 
 class BusiPrintService : public MBusiPublic::IBusiPrintServant {
  public:
-  explicit BusiPrintService(store::Database& db) : db_(db) {}
+  // `clock` gives seconds since 1970 (the system clock when empty): when a
+  // keyed print count's reply was kept, for the pruning of old keys.
+  explicit BusiPrintService(store::Database& db, std::function<long long()> clock = {})
+      : db_(db), clock_(std::move(clock)) {}
   std::int32_t get_soVoucher(const MBusiPublic::SPrintVoucherIn& sIn, MBusiPublic::SPrintFieldList& listOut,
                              CBSErrorMsg& cErrorMsg) override;
   std::int32_t get_soInvoice(const MBusiPublic::SPrintInvoiceIn& sIn, MBusiPublic::SPrintFieldList& listOut,
                              CBSErrorMsg& cErrorMsg) override;
+  // Counts one more printed invoice of the order. Under a call key
+  // (call_keys.h) a call asked again is answered with the count it was
+  // given first, and counts nothing more: the counter that lost the reply
+  // asks again without counting the invoice twice.
   std::int32_t set_soPrint(const MPublicDef::SSoInfo& sIn, MBusiPublic::SSoPrintOut& sOut,
                            CBSErrorMsg& cErrorMsg) override;
 
  private:
+  long long now() const;
   store::Database& db_;
+  std::function<long long()> clock_;
 };
 
 // An amount in fen as the invoice's upper-case amount ("壹拾伍元整").

@@ -11,7 +11,7 @@ void registerBusiServices(zpd_dispatcher& d, store::Database& db, const VasDeskC
   busi.clock = config.clock;
   MBusiPublic::register_IBusiPublic(d, std::make_shared<BusiPublicService>(db, std::move(busi)));
   MBusiPublic::register_IBusiCatalogue(d, std::make_shared<BusiCatalogueService>(db, config.clock));
-  MBusiPublic::register_IBusiPrint(d, std::make_shared<BusiPrintService>(db));
+  MBusiPublic::register_IBusiPrint(d, std::make_shared<BusiPrintService>(db, config.clock));
 }
 
 }  // namespace zp::backend

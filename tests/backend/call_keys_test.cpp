@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "MBusiPublic.h"
 #include "backend_world.h"
+#include "busi_print_service.h"
 #include "sample_orders.h"
 #include "zpd_client.h"
 #include "zpd_envelope.h"
@@ -22,7 +24,8 @@ namespace {
 
 const char* kWorld = R"({
   "operators": [{"op_id": 11, "org_id": 110, "region_code": 571, "county_code": 1},
-                {"op_id": 12, "org_id": 110, "region_code": 571, "county_code": 1}],
+                {"op_id": 12, "org_id": 110, "region_code": 571, "county_code": 1},
+                {"op_id": 13, "org_id": 120, "region_code": 572, "county_code": 2}],
   "operator_rights": [{"op_id": 11, "ent_id": 51501}, {"op_id": 12, "ent_id": 51501}],
   "catalogue_items": [{"prod_id": 31, "busi_type": 101, "prod_name": "全球呼月租"}],
   "book_items": [{"item_id": 100, "name": "全球呼开户费"}],
@@ -61,12 +64,33 @@ class CallKeys : public ::testing::TestWithParam<Backend> {
     return client.so_userService(in, out, err, nullptr);
   }
   long long orders() { return world->count("SELECT COUNT(*) FROM zp_order"); }
+  // An invoice of `soNbr` counted under `key`; `printed` is the reply.
+  std::int32_t countPrinted(long long soNbr, const std::string& key) {
+    const zpd_call_key_scope scope(key);
+    MBusiPublic::IBusiPrint print;
+    if (print.bind_zpBroker("ZEPHYRON") != 0) return -1;
+    SSoInfo header;
+    header.set_SO_NBR(soNbr);
+    err.reset();
+    printed = {};
+    return print.set_soPrint(header, printed, err, nullptr);
+  }
+  long long printCount(long long soNbr) {
+    return world->count("SELECT print_count FROM zp_order WHERE so_nbr = " + std::to_string(soNbr));
+  }
+  // A Global Call order of `servId` with `number`, stored; its number.
+  long long storedOrder(long long servId, const std::string& number) {
+    if (reserve(number) != 0) return 0;
+    if (submit(globalCallOpen(servId, number), zpd_new_call_key()) != 0) return 0;
+    return out.get_SORESULTINFO().get_SO_NBR();
+  }
 
   std::unique_ptr<BackendWorld> world;
   IVasDesk client;
   CBSErrorMsg err;
   SSoUserServiceOut out;
   SResSign lastSign;
+  MBusiPublic::SSoPrintOut printed;
 };
 
 // Asked again under its key, a stored order is answered with its number,
@@ -223,6 +247,114 @@ TEST_P(CallKeys, TheSameKeyAtTheSameTimeIsStoredOnceAndAnsweredAlike) {
     EXPECT_EQ(results[1], 0) << round;
     EXPECT_EQ(numbers[0], numbers[1]) << round;
     EXPECT_EQ(orders(), round + 1);
+  }
+}
+
+// An invoice's print count asked again under its key, after its reply was
+// given or lost after the commit, is answered with the count first given
+// and counted once; the same order's next invoice, under a key of its own,
+// is counted. Another operator's count under the same key is his own.
+TEST_P(CallKeys, APrintCountAskedAgainUnderItsKeyCountsOnce) {
+  const long long soNbr = storedOrder(501, "55100003");
+  ASSERT_NE(soNbr, 0) << err.text2;
+  const struct {
+    const char* what;
+    bool replyLost;
+  } cases[] = {{"the reply given", false}, {"the reply lost after the commit", true}};
+  int invoices = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string key = zpd_new_call_key();
+    if (c.replyLost) {
+      world->fail(MBusiPublic::IBusiPrint_set_soPrint, zp::testing::lostReply(1));
+      EXPECT_EQ(countPrinted(soNbr, key), ZPE_RECEIVE);
+    } else {
+      ASSERT_EQ(countPrinted(soNbr, key), 0) << err.text2;
+      EXPECT_EQ(printed.get_PRINT_COUNT(), invoices + 1);
+    }
+    ++invoices;
+    ASSERT_EQ(printCount(soNbr), invoices) << "counted, whether or not the counter was told";
+    for (int again = 0; again < 2; ++again) {
+      ASSERT_EQ(countPrinted(soNbr, key), 0) << err.text2;
+      EXPECT_EQ(printed.get_SO_NBR(), soNbr);
+      EXPECT_EQ(printed.get_PRINT_COUNT(), invoices) << "the count first given";
+      EXPECT_EQ(printCount(soNbr), invoices);
+    }
+    EXPECT_EQ(world->count("SELECT COUNT(*) FROM zp_call_key WHERE operation = 'set_soPrint' AND op_id = 11 AND "
+                           "so_nbr = 0 AND call_key = '" + key + "'"),
+              1);
+  }
+  // Operator 12 under a key operator 11 has used: his invoice, counted.
+  const std::string shared = zpd_new_call_key();
+  ASSERT_EQ(countPrinted(soNbr, shared), 0) << err.text2;
+  world->signIn(12);
+  ASSERT_EQ(countPrinted(soNbr, shared), 0) << err.text2;
+  EXPECT_EQ(printed.get_PRINT_COUNT(), invoices + 2);
+  EXPECT_EQ(printCount(soNbr), invoices + 2);
+}
+
+// A refused count is the key's answer from then on: an order of another
+// region asked again under the key is refused alike, without a count, as
+// is an order that is not there. A key the store cannot keep is refused
+// before anything is counted.
+TEST_P(CallKeys, APrintCountRefusedUnderItsKeyStaysRefusedAndCountsNothing) {
+  const long long soNbr = storedOrder(501, "55100004");
+  ASSERT_NE(soNbr, 0) << err.text2;
+  world->signIn(13);  // region 572; the order is 571's
+  const struct {
+    const char* what;
+    long long soNbr;
+    std::int32_t refusal;
+  } cases[] = {{"another region's order", soNbr, zp::backend::kPrintOtherRegion},
+               {"no such order", soNbr + 1000, zp::backend::kPrintNoOrder}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string key = zpd_new_call_key();
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_EQ(countPrinted(c.soNbr, key), c.refusal);
+      EXPECT_NE(err.text2.find(std::to_string(c.soNbr)), std::string::npos) << err.text2;
+      EXPECT_EQ(printed.get_PRINT_COUNT(), 0);
+    }
+    EXPECT_EQ(world->count("SELECT COUNT(*) FROM zp_call_key WHERE op_id = 13 AND call_key = '" + key + "'"), 1);
+  }
+  world->signIn(11);
+  for (const std::string& unfit : {std::string(zpd_envelope::kMaxCallKey + 1, 'k'), std::string("key 1")}) {
+    EXPECT_EQ(countPrinted(soNbr, unfit), zp::backend::kPrintRequest) << unfit;
+    EXPECT_NE(err.text2.find("不要重复打印发票"), std::string::npos) << err.text2;
+  }
+  EXPECT_EQ(printCount(soNbr), 0);
+  EXPECT_EQ(world->count("SELECT COUNT(*) FROM zp_call_key WHERE operation = 'set_soPrint' AND op_id = 11"), 0);
+}
+
+// The same count under the same key at the same moment (a retry that
+// overtook its first sending still at work): counted once, and both are
+// answered with that count.
+TEST_P(CallKeys, APrintCountAskedTwiceAtOnceUnderOneKeyCountsOnce) {
+  const long long soNbr = storedOrder(501, "55100005");
+  ASSERT_NE(soNbr, 0) << err.text2;
+  for (const int round : {1, 2}) {
+    const std::string key = zpd_new_call_key();
+    std::array<std::int32_t, 2> results{};
+    std::array<std::int32_t, 2> counts{};
+    std::vector<std::thread> racers;
+    for (int i = 0; i < 2; ++i)
+      racers.emplace_back([&, i] {
+        MBusiPublic::IBusiPrint own;
+        ASSERT_EQ(own.bind_zpBroker("ZEPHYRON"), 0);
+        const zpd_call_key_scope scope(key);
+        SSoInfo header;
+        header.set_SO_NBR(soNbr);
+        MBusiPublic::SSoPrintOut o;
+        CBSErrorMsg e;
+        results[i] = own.set_soPrint(header, o, e, nullptr);
+        counts[i] = o.get_PRINT_COUNT();
+      });
+    for (auto& t : racers) t.join();
+    EXPECT_EQ(results[0], 0) << round;
+    EXPECT_EQ(results[1], 0) << round;
+    EXPECT_EQ(counts[0], round);
+    EXPECT_EQ(counts[1], round);
+    EXPECT_EQ(printCount(soNbr), round);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "MBusiPublic.h"
 #include "MVasDesk.h"
 #include "database.h"
 #include "fixtures.h"
@@ -135,6 +136,17 @@ class SharedStoreCalls : public ::testing::Test {
     return c.do_signRes(in, out, err, nullptr);
   }
 
+  std::int32_t countPrinted(const char* broker, long long soNbr, const std::string& key,
+                           MBusiPublic::SSoPrintOut& out, CBSErrorMsg& err) {
+    zpd_set_thread_session(token);
+    MBusiPublic::IBusiPrint c;
+    if (c.bind_zpBroker(broker) != 0) return -1;
+    const zpd_call_key_scope scope(key);
+    SSoInfo header;
+    header.set_SO_NBR(soNbr);
+    return c.set_soPrint(header, out, err, nullptr);
+  }
+
   // Ends every connection server A holds to the store, as a restart of the
   // store or a fail-over does.
   void cutOffA() {
@@ -257,4 +269,33 @@ TEST_F(SharedStoreCalls, ASubmissionCutOffFromTheStoreIsRunAgainOnANewConnection
   EXPECT_EQ(count("SELECT sts FROM zp_res_number WHERE res_id = '55100004'"), 3);
   // Later calls to A are served too.
   ASSERT_EQ(reserve("ZPSA", "55100005", 1, zpd_new_call_key(), signedOut, e), 0) << e.text2;
+}
+
+// An invoice's print count is still at work on server A (held at the
+// order's row); the counter asks server B under the same key. Both answer
+// with one count, and the order is counted once.
+TEST_F(SharedStoreCalls, APrintCountAskedOfAnotherServerWhileTheFirstWorksCountsOnce) {
+  SSoUserServiceOut submitted;
+  CBSErrorMsg e;
+  ASSERT_EQ(submit("ZPSA", zp::testing::gprsOpen(501), zpd_new_call_key(), submitted, e), 0) << e.text2;
+  const long long soNbr = submitted.get_SORESULTINFO().get_SO_NBR();
+  stall("zp_order", "UPDATE");
+  const std::string key = zpd_new_call_key();
+  std::array<std::int32_t, 2> r{};
+  std::array<MBusiPublic::SSoPrintOut, 2> out;
+  std::array<CBSErrorMsg, 2> err;
+  std::thread first([&] { r[0] = countPrinted("ZPSA", soNbr, key, out[0], err[0]); });
+  awaitWaiting(1);
+  std::thread again([&] { r[1] = countPrinted("ZPSB", soNbr, key, out[1], err[1]); });
+  awaitWaiting(2);
+  release();
+  first.join();
+  again.join();
+  admin << "DROP TRIGGER stall ON zp_order";
+  EXPECT_EQ(r[0], 0) << err[0].text2;
+  EXPECT_EQ(r[1], 0) << err[1].text2;
+  EXPECT_EQ(out[0].get_PRINT_COUNT(), 1);
+  EXPECT_EQ(out[1].get_PRINT_COUNT(), 1);
+  EXPECT_EQ(count("SELECT print_count FROM zp_order WHERE so_nbr = " + std::to_string(soNbr)), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM zp_call_key WHERE operation = 'set_soPrint' AND call_key = '" + key + "'"), 1);
 }

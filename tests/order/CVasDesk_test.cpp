@@ -341,6 +341,43 @@ TEST_P(Facade, AFailedReleaseStillForgetsTheNumberAndNamesIt) {
   EXPECT_EQ(numberStatus("55100007"), 2);  // still the back end's until its lease ends
 }
 
+// A release goes under a key of its own and, its reply lost, is asked
+// again under it: one the server made is answered as made, and the clerk is
+// not told it failed (asked without the key, it would be refused: the
+// number is no longer held). When no answer comes, he is told that the
+// outcome is unknown and that a number still held goes back with its lease.
+TEST_P(Facade, AReleaseWhoseReplyIsLostIsAskedAgainUnderItsKey) {
+  desk.SetConfirmRetries(3, std::chrono::milliseconds(0));
+  const struct {
+    const char* what;
+    zpd_fault fault;
+    bool told;
+    long long status;  // of the number afterwards
+  } cases[] = {
+      {"the first reply lost", zp::testing::lostReply(1), false, 1},
+      {"every reply lost", zp::testing::lostReply(), true, 1},
+      {"no request arriving", zp::testing::lostRequest(), true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(desk.SignRes(number("55100007"))) << error().text2;
+    const std::size_t shown = messages.Shown().size();
+    world->fail(IVasDesk_do_signRes, c.fault);
+    zpgui::WaitBoxLog boxes;
+    EXPECT_EQ(desk.UnsignRes(), !c.told);
+    world->dispatcher->clear_faults();
+    EXPECT_EQ(numberStatus("55100007"), c.status);
+    ASSERT_FALSE(boxes.Events().empty());
+    EXPECT_EQ(boxes.Events().front(), "+释放结果未知，正在确认...");
+    ASSERT_EQ(messages.Shown().size(), shown + (c.told ? 1 : 0)) << ::testing::PrintToString(messages.Shown());
+    if (c.told) {
+      EXPECT_EQ(messages.Shown().back().text.rfind("释放号码[55100007]的结果未知", 0), 0u)
+          << messages.Shown().back().text;
+      EXPECT_NE(messages.Shown().back().text.find("预占期满后自动回到号码池"), std::string::npos);
+    }
+  }
+}
+
 // The service line of each case, as check_so received it.
 TEST_P(Facade, TheServiceLineCarriesTheGlobalCallNumberOnlyForGlobalCall) {
   const struct {
@@ -1029,6 +1066,9 @@ TEST_P(Facade, AReservationAnsweredUnreadablyIsAskedAgainAndTheNumberHeldOnce) {
                {"a reply the server could not write", Garbled::unwritten, "55100016"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    // The number held before is given back first, under a key of its own:
+    // the garbling server below meets the reservation's key alone.
+    desk.UnsignRes();
     auto keys = std::make_shared<std::vector<std::string>>();
     auto s = service;
     world->dispatcher->add(
@@ -1044,7 +1084,7 @@ TEST_P(Facade, AReservationAnsweredUnreadablyIsAskedAgainAndTheNumberHeldOnce) {
   }
   EXPECT_TRUE(desk.UnsignRes());  // the facade holds the last one, so it gives it back
   EXPECT_EQ(numberStatus("55100016"), 1);
-  EXPECT_EQ(numberStatus("55100014"), 1) << "given back when the next was reserved";
+  EXPECT_EQ(numberStatus("55100014"), 1) << "given back before the next was reserved";
 }
 
 // The same for a submission: the order stored, its reply cut short, the

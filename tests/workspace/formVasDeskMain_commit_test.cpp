@@ -962,6 +962,39 @@ TEST_F(Commit, AReplyLostAfterTheCommitIsConfirmedAndThePapersPrintOnce) {
   EXPECT_EQ(text("edIsdn"), "");  // reset: nothing left to submit again
 }
 
+// The invoice's count goes back to zpserver under a key of its own. Its
+// reply lost on the way back after the server counted, it is asked again
+// under that key and answered with the first count: the clerk sees the
+// usual questions and no failure, and the order is counted once.
+TEST_F(Commit, APrintCountWhoseReplyIsLostIsConfirmedAndCountedOnce) {
+  QTemporaryDir run, pdf;
+  const zp::testing::ScopedEnv runPath("ZP_RUN_PATH", run.path().toStdString());
+  std::filesystem::create_directory_symlink(PRINT_DIR, run.path().toStdString() + "/print");
+  ASSERT_TRUE(SetDefaultPrinterName("PDF:" + pdf.path().toStdString()));
+  {
+    zpgui::MessageLog setup;
+    globalCallReady();
+  }
+  desk->orderFacade().SetConfirmRetries(3, std::chrono::milliseconds(0));
+  backend->fail(MBusiPublic::IBusiPrint_set_soPrint, zp::testing::lostReply(1));
+  zpgui::WaitBoxLog boxes;
+  // The receipt, it came out right, the invoice, and stay for the next one.
+  zpgui::MessageLog answers({kYes, kYes, kYes, kYes});
+  zpgui::ModalScript fees;
+  fees.Then([](QDialog& d) { d.findChild<QPushButton*>("btnOK")->click(); });
+  commit();
+  EXPECT_EQ(answers.Unanswered(), 0);
+  ASSERT_EQ(answers.Shown().size(), 4u) << ::testing::PrintToString(answers.Shown());
+  EXPECT_EQ(answers.Shown()[2].text, "是否打印发票!");
+  EXPECT_EQ(answers.Shown()[3].text.rfind("恭喜你,\n[业务受理成功,业务流水号:", 0), 0u) << answers.Shown()[3].text;
+  EXPECT_NE(std::find(boxes.Events().begin(), boxes.Events().end(), "+发票打印次数回写结果未知，正在确认..."),
+            boxes.Events().end());
+  EXPECT_EQ(orders(), 1);
+  EXPECT_EQ(QDir(pdf.path()).entryList({"*.pdf"}, QDir::Files).size(), 2);  // a receipt and an invoice
+  EXPECT_EQ(count("SELECT print_count FROM zp_order"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM zp_call_key WHERE operation = 'set_soPrint' AND op_id = 11"), 1);
+}
+
 // The number of an order whose outcome is unknown may be in the back end's
 // order already: turning to the next customer leaves it where it is rather
 // than asking to give back a number the operator may no longer hold.

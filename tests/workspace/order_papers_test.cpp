@@ -13,6 +13,7 @@
 #include "print_papers.h"
 #include "printers.h"
 #include "sample_orders.h"
+#include "wait_box.h"
 
 namespace {
 
@@ -90,7 +91,13 @@ class OrderPapersTest : public ::testing::Test {
     order.result = submitted.get_SORESULTINFO();
     order.tickets = submitted.get_TIKETINFOLIST();
   }
-  bool print() { return PrintOrderPapers(&owner, PRINT_DIR_PARENT, busiPublic, order, voucher, invoice); }
+  bool print() {
+    return PrintOrderPapers(&owner, PRINT_DIR_PARENT, busiPublic, order, voucher, invoice,
+                            {3, std::chrono::milliseconds(0)});
+  }
+  long long printCount() {
+    return world->count("SELECT print_count FROM zp_order WHERE so_nbr = " + std::to_string(order.result.get_SO_NBR()));
+  }
 
   std::unique_ptr<zp::testing::BackendWorld> world;
   QTemporaryDir run, out;
@@ -132,8 +139,64 @@ TEST_F(OrderPapersTest, AFailedCountWriteBackIsReported) {
   ASSERT_TRUE(print());
   ASSERT_EQ(log.Shown().size(), 3u);
   EXPECT_EQ(log.Shown()[2],
-            (zpgui::GUIMessage{"发票信息打印次数回写失败!\n错误[后台忙]\n[回写发票打印次数]请稍后再试!", "异常", 16}));
+            (zpgui::GUIMessage{"发票已打印,但发票信息打印次数回写失败!\n错误[后台忙]\n[回写发票打印次数]\n"
+                               "请不要重复打印发票;请记下业务流水号[" + std::to_string(order.result.get_SO_NBR()) +
+                                   "],并与系统管理员联系更正打印次数。",
+                               "异常", 16}));
   EXPECT_EQ(printed(), 1);
+  EXPECT_EQ(printCount(), 0);
+}
+
+// The invoice's count goes back under a key of its own. A reply lost after
+// the server counted is asked again under that key: the clerk sees nothing
+// amiss and the store holds one count, however many times it was asked.
+// When no answer comes at all, the clerk is told that the invoice was
+// printed, that its count may not have been written back, and not to print
+// it again. The next invoice printed is a new key, and counted.
+TEST_F(OrderPapersTest, ACountWhoseReplyIsLostIsAskedAgainUnderItsKeyAndCountedOnce) {
+  // The runtime's text, which names the broker, comes between the two.
+  const std::string head = "发票已打印,但没有收到后台的答复,发票信息打印次数可能没有回写!\n错误[";
+  const std::string tail = "]\n[发票打印次数回写]\n请不要重复打印发票;请记下业务流水号[" +
+                           std::to_string(order.result.get_SO_NBR()) + "],并与系统管理员联系核对打印次数。";
+  const struct {
+    const char* what;
+    zpd_fault fault;
+    long long counted;
+    bool told;
+  } cases[] = {
+      {"the first reply lost", zp::testing::lostReply(1), 1, false},
+      {"every reply lost", zp::testing::lostReply(), 1, true},
+      {"no request arriving", zp::testing::lostRequest(), 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    world->db->transact(zp::store::Database::Intent::write,
+                        [](soci::session& sql) { sql << "UPDATE zp_order SET print_count = 0"; });
+    world->fail(MBusiPublic::IBusiPrint_set_soPrint, c.fault);
+    zpgui::WaitBoxLog boxes;
+    zpgui::MessageLog log({7, 6});  // no receipt; the invoice
+    ASSERT_TRUE(print());
+    world->dispatcher->clear_faults();
+    EXPECT_EQ(printCount(), c.counted);
+    EXPECT_EQ(boxes.Events().front(), "+发票打印次数回写结果未知，正在确认...");
+    if (!c.told) {
+      EXPECT_EQ(log.Shown().size(), 2u) << ::testing::PrintToString(log.Shown());
+      continue;
+    }
+    ASSERT_EQ(log.Shown().size(), 3u) << ::testing::PrintToString(log.Shown());
+    const std::string& told = log.Shown()[2].text;
+    EXPECT_EQ(told.rfind(head, 0), 0u) << told;
+    EXPECT_TRUE(told.size() > tail.size() && told.compare(told.size() - tail.size(), tail.size(), tail) == 0) << told;
+    EXPECT_EQ(log.Shown()[2].caption, "异常");
+    EXPECT_EQ(log.Shown()[2].flags, 16);
+  }
+  EXPECT_EQ(world->count("SELECT COUNT(*) FROM zp_call_key WHERE operation = 'set_soPrint' AND op_id = 11"), 2)
+      << "one key for each invoice the server counted";
+  zpgui::MessageLog log({7, 6});
+  ASSERT_TRUE(print());
+  EXPECT_EQ(log.Shown().size(), 2u) << ::testing::PrintToString(log.Shown());
+  EXPECT_EQ(printCount(), 1);
+  EXPECT_EQ(world->count("SELECT COUNT(*) FROM zp_call_key WHERE operation = 'set_soPrint' AND op_id = 11"), 3);
 }
 
 // The order is submitted whatever happens to its papers: a paper whose data

@@ -1,0 +1,38 @@
+// What a call's result tells of the work it asked for, when the call was
+// made under a key (zpd_call_key_scope) and may have to be asked again.
+#pragma once
+
+#include <cstdint>
+
+#include "zpd_client.h"
+#include "zpd_stub.h"
+
+// A reply that arrived whole but could not be read (of another call, cut
+// short, of a record this counter does not know): the server answered, so
+// it may well have done the work.
+inline bool ReplyUnreadable(std::int32_t r) {
+  return r == ZPE_CLN_OUT_BEGIN_STREAM || r == ZPE_CLN_MARSHAL_OUT || r == ZPE_CLN_OUT_END_STREAM ||
+         r == ZPE_CLN_ZPB_EXCEPTION;
+}
+// A call whose request may have reached the server although no reply came,
+// or none that could be read; the server's own failure to write its reply,
+// or a failure of its own after the service ran, is as good as lost.
+inline bool ReplyLost(std::int32_t r) {
+  return r == ZPE_SEND || r == ZPE_RECEIVE || r == ZPE_TIMEOUT || r == ZPE_BAD_REPLY || r == ZPE_SRV_BAD_REPLY ||
+         r == ZPE_SRV_EXCEPTION || ReplyUnreadable(r);
+}
+// zpserver's answers that come before it looks at the call's key, or
+// instead of its answer: its sign-in gate refused the session, its store
+// failed (the transaction was rolled back, a kept reply could not be read;
+// `storeFailed` is the service's code for that), or the runtime failed.
+// Such an answer says nothing of what an earlier sending under the key did.
+inline constexpr std::int32_t kSessionRefusedFirst = 4101, kSessionRefusedLast = 4105;
+inline bool KeyNotJudged(std::int32_t r, std::int32_t storeFailed) {
+  return zpd_is_runtime_failure(r) || ReplyUnreadable(r) || r == storeFailed ||
+         (r >= kSessionRefusedFirst && r <= kSessionRefusedLast);
+}
+// While asking again under a key: only the server's answer for that key
+// ends the question.
+inline bool StillUnknown(std::int32_t r, std::int32_t storeFailed) {
+  return ReplyLost(r) || KeyNotJudged(r, storeFailed);
+}
