@@ -289,10 +289,6 @@ std::int32_t BusiPrintService::get_soInvoice(const SPrintInvoiceIn& sIn, SPrintF
   return 0;
 }
 
-long long BusiPrintService::now() const {
-  return clock_ ? clock_() : static_cast<long long>(std::time(nullptr));
-}
-
 std::int32_t BusiPrintService::set_soPrint(const MPublicDef::SSoInfo& sIn, SSoPrintOut& sOut, CBSErrorMsg& err) {
   static const char* const kWhat = "发票打印次数回写";
   const Caller* me = currentCaller();
@@ -307,7 +303,6 @@ std::int32_t BusiPrintService::set_soPrint(const MPublicDef::SSoInfo& sIn, SSoPr
   // The count asked again under its key is the count first answered: the
   // invoice was printed once, whatever was counted since.
   const std::string key(currentCallKey());
-  const long long at = now();
   std::int32_t result = 0;
   CBSErrorMsg refused;
   long long count = -1;
@@ -339,7 +334,7 @@ std::int32_t BusiPrintService::set_soPrint(const MPublicDef::SSoInfo& sIn, SSoPr
       }
       // No order number with it: a key's order number is the order its call
       // stored, and this one stored none.
-      keepReply(sql, me->opId, kKeptOperation, key, at, 0, keptReplyText(result, reply, refused));
+      keepReply(sql, me->opId, kKeptOperation, key, storeTime(clock_, sql), 0, keptReplyText(result, reply, refused));
     });
   } catch (const std::exception& e) {
     return storeFailed(err, kPrintStore, kWhat, e);

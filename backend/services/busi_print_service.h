@@ -20,7 +20,7 @@ enum BusiPrintRefusal : std::int32_t {
 
 class BusiPrintService : public MBusiPublic::IBusiPrintServant {
  public:
-  // `clock` gives seconds since 1970 (the system clock when empty): when a
+  // `clock` gives seconds since 1970 (the store's clock when empty): when a
   // keyed print count's reply was kept, for the pruning of old keys.
   explicit BusiPrintService(store::Database& db, std::function<long long()> clock = {})
       : db_(db), clock_(std::move(clock)) {}
@@ -36,7 +36,6 @@ class BusiPrintService : public MBusiPublic::IBusiPrintServant {
                            CBSErrorMsg& cErrorMsg) override;
 
  private:
-  long long now() const;
   store::Database& db_;
   std::function<long long()> clock_;
 };

@@ -13,6 +13,7 @@
 #include "business_codes.h"
 #include "rows.h"
 #include "invoice_lines.h"
+#include "kept_reply.h"
 #include "offer_scope.h"
 #include "order_content_checks.h"
 #include "order_lines.h"
@@ -36,37 +37,8 @@ constexpr int kNumberFree = 1, kNumberReserved = 2, kNumberInUse = 3;
 constexpr long long kOptionalProduct = 0;
 constexpr long long kPromotionType = 0, kPromotionPayMode = 0;
 
-// A reply kept under its call's key is the reply record in the wire encoding.
-constexpr zpb_name kKeptReply{"zpserver.KeptReply"};
 constexpr const char* kSubmitOperation = "so_userService";
 constexpr const char* kSignResOperation = "do_signRes";
-
-// A refusal is kept as well as a success: once a key has been answered, the
-// answer is final, so a counter told "not stored" cannot see the same call
-// stored afterwards by a copy of it still on its way.
-template <class R>
-std::string keptReply(std::int32_t result, const R& r, const CBSErrorMsg& err) {
-  zpb_stream s;
-  s.open();
-  s.begin_stream(kKeptReply);
-  s << result;
-  zpb_write(s, r);
-  s << err;
-  s.end_stream();
-  return zpb_to_hex(s.bytes());
-}
-
-template <class R>
-bool readKeptReply(const std::string& text, std::int32_t& result, R& r, CBSErrorMsg& err) {
-  std::string bytes;
-  if (!zpb_from_hex(text, bytes)) return false;
-  zpb_stream s;
-  if (!s.open_for_reading(std::move(bytes)) || !s.begin_stream(kKeptReply)) return false;
-  s >> result;
-  zpb_read(s, r);
-  s >> err;
-  return !s.failed() && s.end_stream();
-}
 
 void acceptedTexts(CBSErrorMsg& err, long long soNbr) {
   err.code = 0;
@@ -634,18 +606,6 @@ VasDeskService::VasDeskService(store::Database& db, VasDeskConfig config) : db_(
 
 long long VasDeskService::now(soci::session& sql) const { return storeTime(config_.clock, sql); }
 
-void VasDeskService::transactKeyed(bool keyed, const std::function<void(soci::session&, bool again)>& fn) {
-  try {
-    db_.transact(Database::Intent::write, [&](soci::session& sql) { fn(sql, false); });
-  } catch (const std::exception&) {
-    // A key already kept, by an earlier call or by another server or worker
-    // meanwhile, fails this one's keeping and rolls its work back: once
-    // more, looking for the kept reply first.
-    if (!keyed) throw;
-    db_.transact(Database::Intent::write, [&](soci::session& sql) { fn(sql, true); });
-  }
-}
-
 void VasDeskService::pruneCallKeysIfDue(soci::session& sql, long long at) {
   long long last = lastPrune_.load();
   if (last != LLONG_MIN && at - last < config_.callKeys.pruneEvery.count()) return;
@@ -727,7 +687,7 @@ std::int32_t VasDeskService::so_userService(const SSoUserServiceIn& sIn, SSoUser
   STiketInfoList tickets;
   std::string kept;
   try {
-    transactKeyed(!key.empty(), [&](soci::session& sql, bool again) {
+    transactKeyed(db_, !key.empty(), [&](soci::session& sql, bool again) {
       found.clear();
       result = {};
       tickets.clear();
@@ -745,7 +705,7 @@ std::int32_t VasDeskService::so_userService(const SSoUserServiceIn& sIn, SSoUser
           CBSErrorMsg refused;
           refuse(refused, kRefusedOrder, "订单检查不通过,业务没有受理", joined(found));
           keepReply(sql, me->opId, kSubmitOperation, key, at, 0,
-                    keptReply(kRefusedOrder, SSoUserServiceOut{}, refused));
+                    keptReplyText(kRefusedOrder, SSoUserServiceOut{}, refused));
         }
         return;  // nothing else written
       }
@@ -914,7 +874,7 @@ std::int32_t VasDeskService::so_userService(const SSoUserServiceIn& sIn, SSoUser
         reply.set_TIKETINFOLIST(tickets);
         CBSErrorMsg accepted;
         acceptedTexts(accepted, soNbr);
-        keepReply(sql, me->opId, kSubmitOperation, key, at, soNbr, keptReply(0, reply, accepted));
+        keepReply(sql, me->opId, kSubmitOperation, key, at, soNbr, keptReplyText(0, reply, accepted));
       }
     });
   } catch (const std::exception& e) {
@@ -922,7 +882,7 @@ std::int32_t VasDeskService::so_userService(const SSoUserServiceIn& sIn, SSoUser
   }
   if (!kept.empty()) {
     std::int32_t r = 0;
-    if (!readKeptReply(kept, r, sOut, err))
+    if (!readKeptReplyText(kept, r, sOut, err))
       return refuse(err, kRefusedStore, "业务受理", "已受理业务的结果无法读取,请查询业务流水");
     return r;
   }
@@ -951,7 +911,7 @@ std::int32_t VasDeskService::do_signRes(const SDoSignResIn& sIn, SDoSignResOut& 
   SResSign sign;
   std::string kept;
   try {
-    transactKeyed(!key.empty(), [&](soci::session& sql, bool again) {
+    transactKeyed(db_, !key.empty(), [&](soci::session& sql, bool again) {
       refusal.clear();
       sign = {};
       kept.clear();
@@ -1018,7 +978,7 @@ std::int32_t VasDeskService::do_signRes(const SDoSignResIn& sIn, SDoSignResOut& 
         if (!key.empty()) {
           SDoSignResOut reply;
           reply.set_RESSIGN(sign);
-          keepReply(sql, op, kSignResOperation, key, at, 0, keptReply(0, reply, CBSErrorMsg{}));
+          keepReply(sql, op, kSignResOperation, key, at, 0, keptReplyText(0, reply, CBSErrorMsg{}));
         }
         return;
       }
@@ -1036,7 +996,7 @@ std::int32_t VasDeskService::do_signRes(const SDoSignResIn& sIn, SDoSignResOut& 
       if (!refusal.empty() && !key.empty()) {
         CBSErrorMsg refused;
         refuse(refused, kRefusedNumber, act == 1 ? "号码预占" : "号码释放", refusal);
-        keepReply(sql, op, kSignResOperation, key, at, 0, keptReply(kRefusedNumber, SDoSignResOut{}, refused));
+        keepReply(sql, op, kSignResOperation, key, at, 0, keptReplyText(kRefusedNumber, SDoSignResOut{}, refused));
       }
     });
   } catch (const std::exception& e) {
@@ -1044,7 +1004,7 @@ std::int32_t VasDeskService::do_signRes(const SDoSignResIn& sIn, SDoSignResOut& 
   }
   if (!kept.empty()) {
     std::int32_t r = 0;
-    if (!readKeptReply(kept, r, sOut, err))
+    if (!readKeptReplyText(kept, r, sOut, err))
       return refuse(err, kRefusedStore, "号码预占", "已完成的预占结果无法读取,请重新查询");
     return r;
   }
