@@ -926,73 +926,52 @@ TEST_F(Commit, TheOfferFramesChangeOnlyUnderAnOperationThatChangesThem) {
   EXPECT_EQ(buttons(), Names{}) << "the reset workspace";
 }
 
-// The submission's reply is lost after the server committed the order: the
-// workspace says it is confirming, the facade asks again under the order's
-// key and gets the stored order's reply, and the papers of that one order
-// print once each; nothing is left unknown.
-TEST_F(Commit, AReplyLostAfterTheCommitIsConfirmedAndThePapersPrintOnce) {
-  QTemporaryDir run, pdf, data;
-  const zp::testing::ScopedEnv runPath("ZP_RUN_PATH", run.path().toStdString());
-  const zp::testing::ScopedEnv dataHome("XDG_DATA_HOME", data.path().toStdString());
-  std::filesystem::create_directory_symlink(PRINT_DIR, run.path().toStdString() + "/print");
-  ASSERT_TRUE(SetDefaultPrinterName("PDF:" + pdf.path().toStdString()));
-  {
-    zpgui::MessageLog setup;
-    globalCallReady();
+// A reply lost on its way back after the server did the work, the
+// submission's or the invoice count's: the workspace says it is confirming,
+// asks again under the call's key and gets the first reply. The clerk sees
+// the usual questions and no failure, the papers of the one order print once
+// each, the order is counted once, and nothing is left unknown.
+TEST_F(Commit, AReplyLostAfterTheWorkIsConfirmedAndTheOrderPrintedAndCountedOnce) {
+  const struct {
+    const zpd_operation& lost;
+    const char* confirming;  // the wait box shown while asking again
+  } cases[] = {
+      {MVasDesk::IVasDesk_so_userService, "+提交结果未知，正在确认..."},
+      {MBusiPublic::IBusiPrint_set_soPrint, "+发票打印次数回写结果未知，正在确认..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.confirming);
+    fresh();
+    QTemporaryDir run, pdf, data;
+    const zp::testing::ScopedEnv runPath("ZP_RUN_PATH", run.path().toStdString());
+    const zp::testing::ScopedEnv dataHome("XDG_DATA_HOME", data.path().toStdString());
+    std::filesystem::create_directory_symlink(PRINT_DIR, run.path().toStdString() + "/print");
+    ASSERT_TRUE(SetDefaultPrinterName("PDF:" + pdf.path().toStdString()));
+    {
+      zpgui::MessageLog setup;
+      globalCallReady();
+    }
+    desk->orderFacade().SetConfirmRetries(3, std::chrono::milliseconds(0));
+    backend->fail(c.lost, zp::testing::lostReply(1));
+    zpgui::WaitBoxLog boxes;
+    // The receipt, it came out right, the invoice, and stay for the next one.
+    zpgui::MessageLog answers({kYes, kYes, kYes, kYes});
+    zpgui::ModalScript fees;
+    fees.Then([](QDialog& d) { d.findChild<QPushButton*>("btnOK")->click(); });
+    commit();
+    EXPECT_EQ(answers.Unanswered(), 0);
+    ASSERT_EQ(answers.Shown().size(), 4u) << ::testing::PrintToString(answers.Shown());
+    EXPECT_EQ(answers.Shown()[0].text, "是否打印回执...!");
+    EXPECT_EQ(answers.Shown()[2].text, "是否打印发票!");
+    EXPECT_EQ(answers.Shown()[3].text.rfind("恭喜你,\n[业务受理成功,业务流水号:", 0), 0u) << answers.Shown()[3].text;
+    EXPECT_NE(std::find(boxes.Events().begin(), boxes.Events().end(), c.confirming), boxes.Events().end());
+    EXPECT_EQ(orders(), 1);
+    EXPECT_EQ(QDir(pdf.path()).entryList({"*.pdf"}, QDir::Files).size(), 2);  // a receipt and an invoice
+    EXPECT_EQ(count("SELECT print_count FROM zp_order"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM zp_call_key WHERE operation = 'set_soPrint' AND op_id = 11"), 1);
+    EXPECT_TRUE(UnknownSubmissions(11).List().empty());
+    EXPECT_EQ(text("edIsdn"), "");  // reset: nothing left to submit again
   }
-  desk->orderFacade().SetConfirmRetries(3, std::chrono::milliseconds(0));
-  backend->fail(MVasDesk::IVasDesk_so_userService, zp::testing::lostReply(1));
-  zpgui::WaitBoxLog boxes;
-  // The receipt, it came out right, the invoice, and stay for the next one.
-  zpgui::MessageLog answers({kYes, kYes, kYes, kYes});
-  zpgui::ModalScript fees;
-  fees.Then([](QDialog& d) { d.findChild<QPushButton*>("btnOK")->click(); });
-  commit();
-  EXPECT_EQ(answers.Unanswered(), 0);
-  ASSERT_EQ(answers.Shown().size(), 4u) << ::testing::PrintToString(answers.Shown());
-  EXPECT_EQ(answers.Shown()[0].text, "是否打印回执...!");
-  EXPECT_EQ(answers.Shown()[2].text, "是否打印发票!");
-  EXPECT_EQ(answers.Shown()[3].text.rfind("恭喜你,\n[业务受理成功,业务流水号:", 0), 0u) << answers.Shown()[3].text;
-  EXPECT_NE(std::find(boxes.Events().begin(), boxes.Events().end(), "+提交结果未知，正在确认..."),
-            boxes.Events().end());
-  EXPECT_EQ(orders(), 1);
-  EXPECT_EQ(QDir(pdf.path()).entryList({"*.pdf"}, QDir::Files).size(), 2);  // a receipt and an invoice
-  EXPECT_EQ(count("SELECT print_count FROM zp_order"), 1);
-  EXPECT_TRUE(UnknownSubmissions(11).List().empty());
-  EXPECT_EQ(text("edIsdn"), "");  // reset: nothing left to submit again
-}
-
-// The invoice's count goes back to zpserver under a key of its own. Its
-// reply lost on the way back after the server counted, it is asked again
-// under that key and answered with the first count: the clerk sees the
-// usual questions and no failure, and the order is counted once.
-TEST_F(Commit, APrintCountWhoseReplyIsLostIsConfirmedAndCountedOnce) {
-  QTemporaryDir run, pdf;
-  const zp::testing::ScopedEnv runPath("ZP_RUN_PATH", run.path().toStdString());
-  std::filesystem::create_directory_symlink(PRINT_DIR, run.path().toStdString() + "/print");
-  ASSERT_TRUE(SetDefaultPrinterName("PDF:" + pdf.path().toStdString()));
-  {
-    zpgui::MessageLog setup;
-    globalCallReady();
-  }
-  desk->orderFacade().SetConfirmRetries(3, std::chrono::milliseconds(0));
-  backend->fail(MBusiPublic::IBusiPrint_set_soPrint, zp::testing::lostReply(1));
-  zpgui::WaitBoxLog boxes;
-  // The receipt, it came out right, the invoice, and stay for the next one.
-  zpgui::MessageLog answers({kYes, kYes, kYes, kYes});
-  zpgui::ModalScript fees;
-  fees.Then([](QDialog& d) { d.findChild<QPushButton*>("btnOK")->click(); });
-  commit();
-  EXPECT_EQ(answers.Unanswered(), 0);
-  ASSERT_EQ(answers.Shown().size(), 4u) << ::testing::PrintToString(answers.Shown());
-  EXPECT_EQ(answers.Shown()[2].text, "是否打印发票!");
-  EXPECT_EQ(answers.Shown()[3].text.rfind("恭喜你,\n[业务受理成功,业务流水号:", 0), 0u) << answers.Shown()[3].text;
-  EXPECT_NE(std::find(boxes.Events().begin(), boxes.Events().end(), "+发票打印次数回写结果未知，正在确认..."),
-            boxes.Events().end());
-  EXPECT_EQ(orders(), 1);
-  EXPECT_EQ(QDir(pdf.path()).entryList({"*.pdf"}, QDir::Files).size(), 2);  // a receipt and an invoice
-  EXPECT_EQ(count("SELECT print_count FROM zp_order"), 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM zp_call_key WHERE operation = 'set_soPrint' AND op_id = 11"), 1);
 }
 
 // The number of an order whose outcome is unknown may be in the back end's
