@@ -36,6 +36,8 @@ TfrmPromInfoEdit::TfrmPromInfoEdit(QWidget* owner) : QDialog(owner), ui_(std::ma
   connect(ui_->btnCancel, &QPushButton::clicked, this, &TfrmPromInfoEdit::btnCancelClick);
   connect(ui_->lstvSpromInfo, &QTreeWidget::itemClicked, this, &TfrmPromInfoEdit::lstvSpromInfoClick);
   connect(ui_->lstvSpromInfo, &QTreeWidget::itemDoubleClicked, this, &TfrmPromInfoEdit::lstvSpromInfoDblClick);
+  connect(ui_->lstvSpromInfo, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current, QTreeWidgetItem*) { lstvSpromInfoCurrentChanged(current); });
   ui_->lstvSpromInfo->viewport()->installEventFilter(this);
   ui_->lstvSpromInfo->installEventFilter(this);
   ui_->edSpromPara->installEventFilter(this);
@@ -140,6 +142,15 @@ void TfrmPromInfoEdit::clearParaEntry() {
   ui_->lblSpromPara->setText(QStringLiteral("促销参数："));
   ui_->lblType->setText(QStringLiteral("    "));
   paraKind = 0;
+  paraRow = -1;
+}
+
+// The arrow keys move the selection without a click: the box of the row
+// left is closed, or what is typed next would go to the row moved to under
+// the other row's kind and limit. A click opens the new row's entry itself.
+void TfrmPromInfoEdit::lstvSpromInfoCurrentChanged(QTreeWidgetItem* current) {
+  if (rendering || paraRow < 0) return;
+  if (!current || ui_->lstvSpromInfo->indexOfTopLevelItem(current) != paraRow) clearParaEntry();
 }
 
 bool TfrmPromInfoEdit::eventFilter(QObject* watched, QEvent* event) {
@@ -297,6 +308,7 @@ void TfrmPromInfoEdit::ShowParaEntry(int row) {
   if (limit < 1) return;
   MakeDefault(ui_->edSpromPara);
   paraKind = kind;
+  paraRow = row;
   if (kind == promotions::kMinimum) {
     ui_->lblType->setText(QStringLiteral("元"));
     ui_->lblSpromPara->setText(QStringLiteral("最低消费限额："));
@@ -317,16 +329,16 @@ void TfrmPromInfoEdit::ShowParaEntry(int row) {
 }
 
 void TfrmPromInfoEdit::edSpromParaExit() {
-  const int row = selectedRow();
+  // A closed box holds nothing of any row: passing through it takes no
+  // parameter away. An open one belongs to the row it was opened for.
+  const int row = paraRow;
+  if (ui_->edSpromPara->isReadOnly() || row < 0) return;
   const std::string text = ui_->edSpromPara->text().toStdString();
-  if (ui_->edSpromPara->isReadOnly() || text.empty()) {
-    if (row >= 0) {
-      selection_.Rows()[row].enteredPara.clear();
-      render();
-    }
+  if (text.empty()) {
+    selection_.Rows()[row].enteredPara.clear();
+    render();
     return;
   }
-  if (row < 0) return;
   PromEditRow& r = selection_.Rows()[row];
   if (r.typeText == promotions::kTypeDiscount) {
     int ratio = 0;

@@ -50,6 +50,7 @@ class TfrmPromInfoEdit : public QDialog {
   void btnCancelClick();
   void lstvSpromInfoClick(QTreeWidgetItem* item, int column);
   void lstvSpromInfoDblClick(QTreeWidgetItem* item, int column);
+  void lstvSpromInfoCurrentChanged(QTreeWidgetItem* current);
 
  private:
   void FormCreate();
@@ -73,5 +74,6 @@ class TfrmPromInfoEdit : public QDialog {
   promotions::PromSelection selection_;
   int resultCode = 2;
   int paraKind = 0;  // the kind whose key filter the parameter box has
+  int paraRow = -1;  // the row whose parameter the box takes; -1 while closed
   bool rendering = false;
 };

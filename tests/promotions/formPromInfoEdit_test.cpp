@@ -413,6 +413,49 @@ TEST_F(PromEdit, DoubleClickAsksCyclesAndModeOfAnAddedPromotion) {
   EXPECT_EQ(chosen[0].get_MIN_NUM(), 1);
 }
 
+// The parameter box belongs to the row whose entry it shows. Moving to
+// another row with the arrow keys closes it: left open, what was typed there
+// landed on the row moved to (a discount typed into a minimum's box, a
+// minimum into a discount's), and emptying it wiped that row's parameter.
+// Nor does passing through the closed box take away a parameter entered
+// before.
+TEST_F(PromEdit, ArrowKeysCloseTheParameterEntryOfTheRowLeft) {
+  struct {
+    int opened, key, movedTo;
+    const char* typed;
+    const char* label;
+  } cases[] = {{r12, Qt::Key_Up, r11, "10", "最低消费限额："}, {r11, Qt::Key_Down, r12, "1", "折扣比例："}};
+  for (const auto& c : cases) {
+    SetUp();
+    Load();
+    zpgui::MessageLog messages;
+    Click(c.opened);
+    ASSERT_FALSE(Para().isReadOnly()) << c.typed;
+    ASSERT_EQ(Label("lblSpromPara"), c.label);
+    // What the row moved to already carries: entered before by a click.
+    Click(c.movedTo);
+    Enter(c.movedTo == r11 ? "85" : "40");
+    const std::string before = Cell(c.movedTo, cEntered);
+    ASSERT_EQ(before, c.movedTo == r11 ? "85" : "40.00");
+    Click(c.opened);
+    ASSERT_FALSE(Para().isReadOnly());
+
+    zp::testing::SendKey(List(), c.key);
+    ASSERT_EQ(List().currentItem(), &Item(c.movedTo)) << c.typed;
+    EXPECT_TRUE(Para().isReadOnly()) << c.typed;
+    EXPECT_EQ(Para().text().toStdString(), "") << c.typed;
+    EXPECT_EQ(Label("lblSpromPara"), "促销参数：") << c.typed;
+    Enter(c.typed);
+    Enter("");
+    EXPECT_EQ(Cell(c.movedTo, cEntered), before) << c.typed;
+    EXPECT_TRUE(messages.Shown().empty()) << c.typed;
+    MProductIntfApp::SSpromPlanMapList chosen;
+    dialog->GetSelection(chosen);
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[c.movedTo == r11 ? 0 : 1].get_DESCRIPTION(), before) << c.typed;
+  }
+}
+
 TEST_F(PromEdit, PressingBesideTheRowsClosesTheParameterEntry) {
   Load();
   dialog->show();
