@@ -131,6 +131,11 @@ Verdict RelationRules::excluded(std::size_t y) {
     return Verdict::Refuse({"提示：您选择的" + policy_.noun + "或依赖的" + policy_.noun + "和必选项[" +
                                 rows_.At(y).caption + "]有互斥关系！",
                             "提示", 16});
+  // The order cancels items of its own business only, as on removal.
+  if (rows_.At(y).otherBusiness)
+    return Verdict::Refuse({"提示：您选择的" + policy_.noun + "或依赖的" + policy_.noun + "和其他业务的" + policy_.noun +
+                                "[" + rows_.At(y).caption + "]有互斥关系，不能在本业务中取消它！请先在该业务中处理。",
+                            "提示", 16});
   makeAbsent(y);
   // makeAbsent already turned the action as a successful uncheck does.
   return CheckRemove(rows_.At(y).code);

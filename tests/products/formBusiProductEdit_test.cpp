@@ -316,6 +316,40 @@ TEST_F(ProdEdit, CheckingAProductThatExcludesAMandatoryOneIsRefused) {
   EXPECT_TRUE(Checked(r61));
 }
 
+// A product the subscriber holds under another business cannot be taken
+// off here by an exclusion either: checking one that excludes it is refused
+// with a word. It was shown "删除" while it stayed checked and went back to
+// the frame as kept, so the order added the excluding product beside it.
+TEST_F(ProdEdit, CheckingAProductThatExcludesAnotherTypesProductIsRefused) {
+  world->db->transact(zp::store::Database::Intent::write, [](soci::session& sql) {
+    sql << "INSERT INTO zp_prod_relation (plan_id, prod_id, pre_prod_id, relate_type, description) "
+           "VALUES (8, 62, 63, 2, '')";  // 62 excludes 63
+  });
+  Load({Carrier(63, 104, 2, "S001")});
+  ASSERT_EQ(Cell(r63, cType), "[104] 彩铃");
+  zpgui::MessageLog messages;
+  zpgui::ModalScript script;
+  script.Then([](QDialog& d) {  // 62 is a call-forwarding product: its number first
+    d.findChild<QLineEdit*>("edPhone")->setText("13900000005");
+    d.findChild<QPushButton*>("btnOk")->click();
+  });
+  ClickBox(r62);
+  EXPECT_EQ(script.Unexpected(), 0);
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0],
+            (zpgui::GUIMessage{"提示：您选择的产品或依赖的产品和其他业务的产品[[63] 彩铃]有互斥关系，不能在本业务中取消它！"
+                               "请先在该业务中处理。",
+                               "提示", 16}));
+  EXPECT_FALSE(Checked(r62));
+  EXPECT_EQ(Cell(r62, cAction), "");
+  EXPECT_TRUE(Checked(r63));
+  EXPECT_EQ(Cell(r63, cAction), "原有");
+  const auto chosen = Chosen();
+  std::vector<int> ids;
+  for (const auto& s : chosen) ids.push_back(s.get_PROD_ID());
+  EXPECT_EQ(ids, (std::vector<int>{61, 63}));
+}
+
 TEST_F(ProdEdit, HardPrerequisiteChainIsCheckedAndUncheckedToItsEnd) {
   Load({Carrier(63, 101, 2, "S001")});
   zpgui::ModalScript script;
