@@ -299,6 +299,10 @@ void TfrmBusiProductEdit::AskProductDetail(int row, Occasion occasion) {
   auto ringOrNothing = [&] {
     if (!detail.empty()) {
       selection_.SetDetail(selection_.Rows()[row], detail);
+    } else if (occasion == Occasion::doubleClick) {
+      // It was chosen: it is unchosen as a click unchooses it, and what
+      // depends on it goes with it (or it stays, and the clerk is told why).
+      if (const offers::Verdict v = rules.UncheckRow(row); !v) tell(v);
     } else {
       ProdEditRow& x = selection_.Rows()[row];
       x.action.clear();

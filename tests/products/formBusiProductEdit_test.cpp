@@ -295,6 +295,43 @@ TEST_F(ProdEdit, DoubleClickChoosesTheNextCycleAndDefersNewDependents) {
   EXPECT_EQ(chosen[2].get_PROPERTY(), "0");
 }
 
+// A chosen ring-back product whose ring is taken away on a double-click is
+// unchosen as a click unchooses it: what depends on it goes with it. It was
+// unchecked alone, and voice mail (any of 62 and 63) with the mail notice on
+// it went back to the frame without the product they need.
+TEST_F(ProdEdit, RingBackLosingItsRingOnADoubleClickTakesItsDependentsAlong) {
+  Load();
+  {
+    zpgui::ModalScript ring;
+    ring.Then([](QDialog& d) {
+      d.findChild<QComboBox*>("cmbSongId")->setCurrentIndex(0);
+      d.findChild<QPushButton*>("btnOk")->click();
+    });
+    ClickBox(r63);
+    ASSERT_EQ(ring.Unexpected(), 0);
+  }
+  ClickBox(r68);  // brings 67, which 63 already satisfies
+  ASSERT_EQ(CheckedRows(), (std::vector<int>{r61, r63, r67, r68}));
+
+  zpgui::MessageLog messages;
+  zpgui::ModalScript noRing;
+  noRing.Then([](QDialog& d) {
+    auto* songs = d.findChild<QComboBox*>("cmbSongId");
+    ASSERT_FALSE(songs->isHidden());
+    songs->setCurrentIndex(-1);
+    d.findChild<QPushButton*>("btnOk")->click();
+  });
+  Select(r63);
+  emit List().itemDoubleClicked(&Item(r63), cName);
+  EXPECT_EQ(noRing.Shown(), (std::vector<std::string>{"frmShowDetail"}));
+  EXPECT_TRUE(messages.Shown().empty());
+  EXPECT_EQ(CheckedRows(), (std::vector<int>{r61}));
+  for (int row : {r63, r67, r68}) EXPECT_EQ(Cell(row, cAction), "") << row;
+  const auto chosen = Chosen();
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0].get_PROD_ID(), 61);
+}
+
 TEST_F(ProdEdit, CheckingAProductThatExcludesAMandatoryOneIsRefused) {
   Load();
   zpgui::MessageLog messages;
