@@ -14,6 +14,7 @@
 #include "rows.h"
 #include "invoice_lines.h"
 #include "kept_reply.h"
+#include "offer_dates.h"
 #include "offer_scope.h"
 #include "order_content_checks.h"
 #include "order_lines.h"
@@ -36,6 +37,30 @@ constexpr int kNumberFree = 1, kNumberReserved = 2, kNumberInUse = 3;
 // which stores them so (FUNC_TYPE 1 would show a product as mandatory).
 constexpr long long kOptionalProduct = 0;
 constexpr long long kPromotionType = 0, kPromotionPayMode = 0;
+
+// The end of an added promotion whose line gives none. One of a fixed number
+// of cycles ends on the first day after its last cycle, as the counter shows
+// it: the first day of this month moved on by its cycles and by the cycles it
+// waits before it takes effect (its validity mode, or one when the clerk chose
+// the next cycle). One that runs as long as the clerk chose, and he chose
+// nothing, runs on.
+long long promotionEnd(soci::session& sql, long long prom, const std::string& property, int busiCode,
+                       bool planBound, const CBSDateTime& today) {
+  Row c;
+  if (!store::firstRow(sql, "SELECT valid_cycle, subscr_mode FROM zp_catalogue_item WHERE prod_id = :p AND is_prom = 1",
+                       "ii", {prom}, c))
+    return kForever;
+  const long long cycles = c.i(0);
+  if (cycles < 1) return kForever;
+  // Four digits: business codes 1 and 1006 of a plan's promotions read the
+  // first pair, everything else the second.
+  const long long digits = c.i(1);
+  const long long mode = planBound && (busiCode == 1 || busiCode == 1006) ? digits / 100 % 100 : digits % 100;
+  const long long wait = mode != 0 ? mode : (property == "1" ? 1 : 0);
+  const offers::CalendarDate end =
+      offers::FirstOfMonthPlus({today.year(), today.month(), 1}, static_cast<int>(cycles + wait));
+  return CBSDateTime::make(end.year, end.month, end.day).packed();
+}
 
 constexpr const char* kSubmitOperation = "so_userService";
 constexpr const char* kSignResOperation = "do_signRes";
@@ -798,7 +823,10 @@ std::int32_t VasDeskService::so_userService(const SSoUserServiceIn& sIn, SSoUser
         const long long prom = p.get_SPROM_ID();
         if (p.get_ACT_TYPE() == 1) {
           const long long valid = p.get_VALID_DATE().isZero() ? today.packed() : p.get_VALID_DATE().packed();
-          const long long expire = p.get_EXPIRE_DATE().isZero() ? kForever : p.get_EXPIRE_DATE().packed();
+          const long long expire = p.get_EXPIRE_DATE().isZero()
+                                       ? promotionEnd(sql, prom, p.get_PROPERTY(), ctx.business.busiCode,
+                                                      promotionPlan != 0, today)
+                                       : p.get_EXPIRE_DATE().packed();
           store::execute(sql, "DELETE FROM zp_user_promotion WHERE serv_id = :s AND sprom_id = :p", {servId, prom});
           store::execute(sql,
                          "INSERT INTO zp_user_promotion (serv_id, sprom_id, busi_type, plan_id, sprom_type, "

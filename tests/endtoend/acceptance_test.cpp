@@ -41,6 +41,7 @@
 #include "framePromInfo.h"
 #include "gui_message.h"
 #include "modal.h"
+#include "offer_dates.h"
 #include "operator_sign_in.h"
 #include "offer_frames.h"
 #include "printers.h"
@@ -481,6 +482,13 @@ TEST_F(Acceptance, OpenGprs) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM zp_user_service WHERE serv_id = 701 AND busi_type = 5 AND remark = '手机上网'"),
             1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM zp_user_promotion WHERE serv_id = 701 AND sprom_id = 2002"), 1);
+  // Its six cycles end where the counter showed them ending, on the first day
+  // six months on from this month's: it was stored to run for ever.
+  const long long valid = Count("SELECT valid_date FROM zp_user_promotion WHERE serv_id = 701 AND sprom_id = 2002");
+  const offers::CalendarDate end = offers::FirstOfMonthPlus(
+      {static_cast<int>(valid / 10000000000LL), static_cast<int>(valid / 100000000LL % 100), 1}, 6);
+  EXPECT_EQ(Count("SELECT expire_date FROM zp_user_promotion WHERE serv_id = 701 AND sprom_id = 2002"),
+            end.year * 10000000000LL + end.month * 100000000LL + 1000000LL);
   ExpectPrintedAndReset(so, true);
 }
 
