@@ -278,6 +278,41 @@ class OrderContent : public ::testing::TestWithParam<Backend> {
   IVasDesk client;
 };
 
+// An added promotion whose line gives no end (the counter sends none unless
+// the clerk chose the cycles) is stored to end where the counter shows it
+// ending: the first day after its fixed cycles, counted from this month and
+// after the cycles it waits (its validity mode, or the next cycle the clerk
+// chose). One whose cycles the clerk may choose, and did not, runs on.
+TEST_P(OrderContent, AnAddedPromotionWithoutAnEndEndsAfterItsCycles) {
+  struct {
+    int validCycle, subscrMode;
+    const char* property;
+    int months;  // from this month's first day; -1: runs on
+  } cases[] = {{3, 0, "", 3}, {3, 0, "1", 4}, {3, 2, "", 5}, {3, 200, "", 3}, {-1, 0, "", -1}, {0, 0, "", -1}};
+  for (const auto& c : cases) {
+    const std::string at = std::to_string(c.validCycle) + "/" + std::to_string(c.subscrMode) + "/" + c.property;
+    world->db->transact(zp::store::Database::Intent::write, [&](soci::session& sql) {
+      sql << "UPDATE zp_catalogue_item SET valid_cycle = " << c.validCycle << ", subscr_mode = " << c.subscrMode
+          << " WHERE prod_id = 64";
+      sql << "DELETE FROM zp_user_promotion WHERE serv_id = 601 AND sprom_id = 64";
+    });
+    SSoUserServiceIn in = order(1073, 2, 601);
+    SSpromOper p = promotion(1, 64);
+    p.set_PROPERTY(c.property);
+    in.set_SPROMOPERLIST({p});
+    ASSERT_GT(submit(in), 0) << at;
+    const long long valid = world->count("SELECT valid_date FROM zp_user_promotion WHERE serv_id = 601 AND sprom_id = 64");
+    const long long expire =
+        world->count("SELECT expire_date FROM zp_user_promotion WHERE serv_id = 601 AND sprom_id = 64");
+    if (c.months < 0) {
+      EXPECT_EQ(expire, 20991231235959LL) << at;
+      continue;
+    }
+    long long month = valid / 10000000000LL * 12 + (valid / 100000000LL % 100 - 1) + c.months;
+    EXPECT_EQ(expire, month / 12 * 10000000000LL + (month % 12 + 1) * 100000000LL + 1000000LL) << at;
+  }
+}
+
 TEST_P(OrderContent, HonestOrdersOfEachKindAreAccepted) {
   EXPECT_TRUE(findings(honestOpening()).empty()) << ::testing::PrintToString(findings(honestOpening()));
   EXPECT_GT(submit(honestOpening()), 0);
