@@ -38,28 +38,35 @@ constexpr int kNumberFree = 1, kNumberReserved = 2, kNumberInUse = 3;
 constexpr long long kOptionalProduct = 0;
 constexpr long long kPromotionType = 0, kPromotionPayMode = 0;
 
-// The end of an added promotion whose line gives none. One of a fixed number
-// of cycles ends on the first day after its last cycle, as the counter shows
-// it: the first day of this month moved on by its cycles and by the cycles it
-// waits before it takes effect (its validity mode, or one when the clerk chose
-// the next cycle). One that runs as long as the clerk chose, and he chose
+// The term of an added promotion whose line gives no dates, as the counter
+// shows it. It waits the cycles of its validity mode, or one when the clerk
+// chose the next cycle, and takes effect on the first day after them (today
+// when it waits none). One of a fixed number of cycles ends on the first day
+// after its last cycle; one that runs as long as the clerk chose, and he chose
 // nothing, runs on.
-long long promotionEnd(soci::session& sql, long long prom, const std::string& property, int busiCode,
-                       bool planBound, const CBSDateTime& today) {
+struct PromotionTerm {
+  long long valid, expire;
+};
+
+PromotionTerm promotionTerm(soci::session& sql, long long prom, const std::string& property, int busiCode,
+                            bool planBound, const CBSDateTime& today) {
   Row c;
-  if (!store::firstRow(sql, "SELECT valid_cycle, subscr_mode FROM zp_catalogue_item WHERE prod_id = :p AND is_prom = 1",
-                       "ii", {prom}, c))
-    return kForever;
-  const long long cycles = c.i(0);
-  if (cycles < 1) return kForever;
+  long long cycles = -1, digits = 0;
+  if (store::firstRow(sql, "SELECT valid_cycle, subscr_mode FROM zp_catalogue_item WHERE prod_id = :p AND is_prom = 1",
+                      "ii", {prom}, c)) {
+    cycles = c.i(0);
+    digits = c.i(1);
+  }
   // Four digits: business codes 1 and 1006 of a plan's promotions read the
   // first pair, everything else the second.
-  const long long digits = c.i(1);
   const long long mode = planBound && (busiCode == 1 || busiCode == 1006) ? digits / 100 % 100 : digits % 100;
   const long long wait = mode != 0 ? mode : (property == "1" ? 1 : 0);
-  const offers::CalendarDate end =
-      offers::FirstOfMonthPlus({today.year(), today.month(), 1}, static_cast<int>(cycles + wait));
-  return CBSDateTime::make(end.year, end.month, end.day).packed();
+  const offers::CalendarDate first{today.year(), today.month(), 1};
+  const auto firstDayAfter = [&](long long months) {
+    const offers::CalendarDate d = offers::FirstOfMonthPlus(first, static_cast<int>(months));
+    return CBSDateTime::make(d.year, d.month, d.day).packed();
+  };
+  return {wait > 0 ? firstDayAfter(wait) : today.packed(), cycles >= 1 ? firstDayAfter(cycles + wait) : kForever};
 }
 
 constexpr const char* kSubmitOperation = "so_userService";
@@ -822,11 +829,10 @@ std::int32_t VasDeskService::so_userService(const SSoUserServiceIn& sIn, SSoUser
                   lineRecordHex(p));
         const long long prom = p.get_SPROM_ID();
         if (p.get_ACT_TYPE() == 1) {
-          const long long valid = p.get_VALID_DATE().isZero() ? today.packed() : p.get_VALID_DATE().packed();
-          const long long expire = p.get_EXPIRE_DATE().isZero()
-                                       ? promotionEnd(sql, prom, p.get_PROPERTY(), ctx.business.busiCode,
-                                                      promotionPlan != 0, today)
-                                       : p.get_EXPIRE_DATE().packed();
+          const PromotionTerm term =
+              promotionTerm(sql, prom, p.get_PROPERTY(), ctx.business.busiCode, promotionPlan != 0, today);
+          const long long valid = p.get_VALID_DATE().isZero() ? term.valid : p.get_VALID_DATE().packed();
+          const long long expire = p.get_EXPIRE_DATE().isZero() ? term.expire : p.get_EXPIRE_DATE().packed();
           store::execute(sql, "DELETE FROM zp_user_promotion WHERE serv_id = :s AND sprom_id = :p", {servId, prom});
           store::execute(sql,
                          "INSERT INTO zp_user_promotion (serv_id, sprom_id, busi_type, plan_id, sprom_type, "

@@ -278,17 +278,20 @@ class OrderContent : public ::testing::TestWithParam<Backend> {
   IVasDesk client;
 };
 
-// An added promotion whose line gives no end (the counter sends none unless
-// the clerk chose the cycles) is stored to end where the counter shows it
-// ending: the first day after its fixed cycles, counted from this month and
-// after the cycles it waits (its validity mode, or the next cycle the clerk
-// chose). One whose cycles the clerk may choose, and did not, runs on.
-TEST_P(OrderContent, AnAddedPromotionWithoutAnEndEndsAfterItsCycles) {
+// An added promotion whose line gives no dates (the counter sends none, and
+// an end only when the clerk chose the cycles) is stored as the counter shows
+// it: from today, or after the cycles it waits (its validity mode, or the next
+// cycle the clerk chose) from the first day of a month, to the first day after
+// its fixed cycles. One whose cycles the clerk may choose, and did not, runs
+// on. It was stored from today to 2099 whatever it was.
+TEST_P(OrderContent, AnAddedPromotionWithoutDatesRunsAsItsCyclesSay) {
   struct {
     int validCycle, subscrMode;
     const char* property;
-    int months;  // from this month's first day; -1: runs on
-  } cases[] = {{3, 0, "", 3}, {3, 0, "1", 4}, {3, 2, "", 5}, {3, 200, "", 3}, {-1, 0, "", -1}, {0, 0, "", -1}};
+    int waits;   // cycles before it takes effect; 0: today
+    int months;  // to its end from this month's first day; -1: runs on
+  } cases[] = {{3, 0, "", 0, 3},   {3, 0, "1", 1, 4},  {3, 2, "", 2, 5},
+               {3, 200, "", 0, 3}, {-1, 0, "", 0, -1}, {-1, 1, "", 1, -1}, {0, 0, "", 0, -1}};
   for (const auto& c : cases) {
     const std::string at = std::to_string(c.validCycle) + "/" + std::to_string(c.subscrMode) + "/" + c.property;
     world->db->transact(zp::store::Database::Intent::write, [&](soci::session& sql) {
@@ -304,12 +307,13 @@ TEST_P(OrderContent, AnAddedPromotionWithoutAnEndEndsAfterItsCycles) {
     const long long valid = world->count("SELECT valid_date FROM zp_user_promotion WHERE serv_id = 601 AND sprom_id = 64");
     const long long expire =
         world->count("SELECT expire_date FROM zp_user_promotion WHERE serv_id = 601 AND sprom_id = 64");
-    if (c.months < 0) {
-      EXPECT_EQ(expire, 20991231235959LL) << at;
-      continue;
-    }
-    long long month = valid / 10000000000LL * 12 + (valid / 100000000LL % 100 - 1) + c.months;
-    EXPECT_EQ(expire, month / 12 * 10000000000LL + (month % 12 + 1) * 100000000LL + 1000000LL) << at;
+    const long long today = world->count("SELECT create_date FROM zp_user_promotion WHERE serv_id = 601 AND sprom_id = 64");
+    const auto firstDayAfter = [&](int months) {
+      const long long m = today / 10000000000LL * 12 + (today / 100000000LL % 100 - 1) + months;
+      return m / 12 * 10000000000LL + (m % 12 + 1) * 100000000LL + 1000000LL;
+    };
+    EXPECT_EQ(valid, c.waits ? firstDayAfter(c.waits) : today) << at;
+    EXPECT_EQ(expire, c.months < 0 ? 20991231235959LL : firstDayAfter(c.months)) << at;
   }
 }
 
