@@ -69,6 +69,15 @@ PromotionTerm promotionTerm(soci::session& sql, long long prom, const std::strin
   return {wait > 0 ? firstDayAfter(wait) : today.packed(), cycles >= 1 ? firstDayAfter(cycles + wait) : kForever};
 }
 
+// When an added product takes effect, as the counter shows it: on the first
+// day of the next month when the clerk chose the next cycle ("1"), today
+// otherwise.
+long long productValidDate(const std::string& property, const CBSDateTime& today) {
+  if (property != "1") return today.packed();
+  const offers::CalendarDate d = offers::FirstOfMonthPlus({today.year(), today.month(), 1}, 1);
+  return CBSDateTime::make(d.year, d.month, d.day).packed();
+}
+
 constexpr const char* kSubmitOperation = "so_userService";
 constexpr const char* kSignResOperation = "do_signRes";
 
@@ -806,7 +815,7 @@ std::int32_t VasDeskService::so_userService(const SSoUserServiceIn& sIn, SSoUser
                          ":e, :m, :n)",
                          {servId, prod, static_cast<long long>(p.get_BUSI_TYPE()), p.get_FUNC_PARAM(),
                           kOptionalProduct, catalogueService(prod), static_cast<long long>(user.get_PLAN_ID()),
-                          today.packed(), kForever, p.get_REMARK(), soNbr});
+                          productValidDate(p.get_PROPERTY(), today), kForever, p.get_REMARK(), soNbr});
         } else if (p.get_ACT_TYPE() == 3) {
           store::execute(sql, "DELETE FROM zp_user_product WHERE serv_id = :s AND prod_id = :p", {servId, prod});
         } else {

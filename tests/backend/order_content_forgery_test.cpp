@@ -317,6 +317,27 @@ TEST_P(OrderContent, AnAddedPromotionWithoutDatesRunsAsItsCyclesSay) {
   }
 }
 
+// An added product the clerk chose from the next cycle (its line's PROPERTY
+// "1") is stored to take effect on the first day of next month, as the frame
+// shows it; one chosen at once, today. Both were stored from today.
+TEST_P(OrderContent, AnAddedProductTakesEffectWhenTheClerkChose) {
+  for (const char* property : {"1", ""}) {
+    world->db->transact(zp::store::Database::Intent::write,
+                        [](soci::session& sql) { sql << "DELETE FROM zp_user_product WHERE serv_id = 601 AND prod_id = 44"; });
+    SSoUserServiceIn in = order(1073, 2, 601);
+    SMscFuncOper p = product(1, 44);
+    p.set_PROPERTY(property);
+    in.set_MSCFUNCOPERLIST({p});
+    const long long soNbr = submit(in);
+    ASSERT_GT(soNbr, 0) << property;
+    const long long valid = world->count("SELECT valid_date FROM zp_user_product WHERE serv_id = 601 AND prod_id = 44");
+    const long long today = world->count("SELECT so_date FROM zp_order WHERE so_nbr = " + std::to_string(soNbr));
+    const long long month = today / 10000000000LL * 12 + (today / 100000000LL % 100 - 1) + 1;
+    const long long nextMonth = month / 12 * 10000000000LL + (month % 12 + 1) * 100000000LL + 1000000LL;
+    EXPECT_EQ(valid, *property ? nextMonth : today) << property;
+  }
+}
+
 TEST_P(OrderContent, HonestOrdersOfEachKindAreAccepted) {
   EXPECT_TRUE(findings(honestOpening()).empty()) << ::testing::PrintToString(findings(honestOpening()));
   EXPECT_GT(submit(honestOpening()), 0);
