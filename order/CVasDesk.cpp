@@ -1,6 +1,5 @@
 #include "CVasDesk.h"
 
-#include <thread>
 #include <utility>
 
 #include "call_outcome.h"
@@ -558,21 +557,16 @@ std::int32_t CVasDesk::CallUntilAnswered(const std::string& key, const std::func
   onLost();
   zpgui::WaitBox box(waitText);
   for (;;) {
-    // The window does not answer while the tries run: tries that wait out
-    // their deadline (a silent server) hand back to the operator as soon as
-    // they have taken as long as one call may, not after all of them.
-    const auto began = std::chrono::steady_clock::now();
-    for (int i = 0; i < confirmTries; ++i) {
-      if (confirmPause.count() > 0) std::this_thread::sleep_for(confirmPause);
-      // The transport reconnects by itself; a client object whose bind was
-      // lost binds again.
-      if (!vasDesk.is_bound() && vasDesk.bind_zpBroker("ZEPHYRON") != 0) continue;
-      r = call();
-      if (!StillUnknown(r)) {
-        onAnswered();
-        return r;
-      }
-      if (std::chrono::steady_clock::now() - began >= vasDesk.timeout()) break;
+    // The window does not answer while the tries run. The transport
+    // reconnects by itself; a client object whose bind was lost binds again
+    // (failing that, the outcome stays as unknown as it was).
+    const std::int32_t before = r;
+    r = AskAgainWhileUnknown(
+        r, [&] { return vasDesk.is_bound() || vasDesk.bind_zpBroker("ZEPHYRON") == 0 ? call() : before; },
+        confirmTries, confirmPause, vasDesk.timeout(), kServerStoreFailed);
+    if (!StillUnknown(r)) {
+      onAnswered();
+      return r;
     }
     if (!askText ||
         ShowGUIMessage(askText, kNotice, kYesNoQuestion, lastError.text2, lastError.text1) != zpgui::kAnswerYes)

@@ -2,7 +2,10 @@
 // made under a key (zpd_call_key_scope) and may have to be asked again.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <thread>
 
 #include "zpd_client.h"
 #include "zpd_stub.h"
@@ -35,4 +38,21 @@ inline bool KeyNotJudged(std::int32_t r, std::int32_t storeFailed) {
 // ends the question.
 inline bool StillUnknown(std::int32_t r, std::int32_t storeFailed) {
   return ReplyLost(r) || KeyNotJudged(r, storeFailed);
+}
+
+// Asks `call` again (under the key the caller's scope holds) while its
+// outcome stays unknown, `r` being the result so far: at most `tries` times,
+// `pause` apart, and no longer than one call may take (`timeout`), so that
+// tries each waiting out their deadline (a silent server) hand back soon.
+// Returns the last result.
+inline std::int32_t AskAgainWhileUnknown(std::int32_t r, const std::function<std::int32_t()>& call, int tries,
+                                         std::chrono::milliseconds pause, std::chrono::milliseconds timeout,
+                                         std::int32_t storeFailed) {
+  const auto began = std::chrono::steady_clock::now();
+  for (int i = 0; i < tries && StillUnknown(r, storeFailed); ++i) {
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
+    r = call();
+    if (std::chrono::steady_clock::now() - began >= timeout) break;
+  }
+  return r;
 }

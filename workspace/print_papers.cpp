@@ -1,7 +1,5 @@
 #include "print_papers.h"
 
-#include <thread>
-
 #include "call_outcome.h"
 #include "cbusinesspublic.h"
 #include "csysmgntpublic.h"
@@ -90,15 +88,10 @@ void CountPrintedInvoice(CBusinessPublic& busiPublic, const MPublicDef::SSoInfo&
   const bool lost = ReplyLost(r);
   if (lost) {
     zpgui::WaitBox box(kCountConfirming);
-    const auto began = std::chrono::steady_clock::now();
-    for (int i = 0; i < confirming.tries && StillUnknown(r, kPrintStoreFailed); ++i) {
-      if (confirming.pause.count() > 0) std::this_thread::sleep_for(confirming.pause);
-      if (busiPublic.SetSoPrint(header, count, 0, "", "")) return;
-      r = busiPublic.LastError().code;
-      // A silent server: the tries end once they have taken as long as one
-      // call may.
-      if (std::chrono::steady_clock::now() - began >= zpd_default_timeout()) break;
-    }
+    r = AskAgainWhileUnknown(
+        r, [&] { return busiPublic.SetSoPrint(header, count, 0, "", "") ? 0 : busiPublic.LastError().code; },
+        confirming.tries, confirming.pause, zpd_default_timeout(), kPrintStoreFailed);
+    if (r == 0) return;
   }
   const CBSErrorMsg& e = busiPublic.LastError();
   ShowGUIMessage(lost && StillUnknown(r, kPrintStoreFailed) ? kCountUnknown : kCountFailed, "异常", 16, e.text2,

@@ -2,8 +2,6 @@
 
 #include <soci/soci.h>
 
-#include <ctime>
-
 #include "call_keys.h"
 #include "invoice_lines.h"
 #include "kept_reply.h"

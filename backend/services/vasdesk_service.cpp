@@ -38,6 +38,12 @@ constexpr int kNumberFree = 1, kNumberReserved = 2, kNumberInUse = 3;
 constexpr long long kOptionalProduct = 0;
 constexpr long long kPromotionType = 0, kPromotionPayMode = 0;
 
+// The first day of the month `months` on from today's.
+long long firstDayAfter(const CBSDateTime& today, long long months) {
+  const offers::CalendarDate d = offers::FirstOfMonthPlus({today.year(), today.month(), 1}, static_cast<int>(months));
+  return CBSDateTime::make(d.year, d.month, d.day).packed();
+}
+
 // The term of an added promotion whose line gives no dates, as the counter
 // shows it. It waits the cycles of its validity mode, or one when the clerk
 // chose the next cycle, and takes effect on the first day after them (today
@@ -61,21 +67,15 @@ PromotionTerm promotionTerm(soci::session& sql, long long prom, const std::strin
   // first pair, everything else the second.
   const long long mode = planBound && (busiCode == 1 || busiCode == 1006) ? digits / 100 % 100 : digits % 100;
   const long long wait = mode != 0 ? mode : (property == "1" ? 1 : 0);
-  const offers::CalendarDate first{today.year(), today.month(), 1};
-  const auto firstDayAfter = [&](long long months) {
-    const offers::CalendarDate d = offers::FirstOfMonthPlus(first, static_cast<int>(months));
-    return CBSDateTime::make(d.year, d.month, d.day).packed();
-  };
-  return {wait > 0 ? firstDayAfter(wait) : today.packed(), cycles >= 1 ? firstDayAfter(cycles + wait) : kForever};
+  return {wait > 0 ? firstDayAfter(today, wait) : today.packed(),
+          cycles >= 1 ? firstDayAfter(today, cycles + wait) : kForever};
 }
 
 // When an added product takes effect, as the counter shows it: on the first
 // day of the next month when the clerk chose the next cycle ("1"), today
 // otherwise.
 long long productValidDate(const std::string& property, const CBSDateTime& today) {
-  if (property != "1") return today.packed();
-  const offers::CalendarDate d = offers::FirstOfMonthPlus({today.year(), today.month(), 1}, 1);
-  return CBSDateTime::make(d.year, d.month, d.day).packed();
+  return property == "1" ? firstDayAfter(today, 1) : today.packed();
 }
 
 constexpr const char* kSubmitOperation = "so_userService";
@@ -838,8 +838,11 @@ std::int32_t VasDeskService::so_userService(const SSoUserServiceIn& sIn, SSoUser
                   lineRecordHex(p));
         const long long prom = p.get_SPROM_ID();
         if (p.get_ACT_TYPE() == 1) {
+          // The catalogue is read only for a date the line leaves out.
           const PromotionTerm term =
-              promotionTerm(sql, prom, p.get_PROPERTY(), ctx.business.busiCode, promotionPlan != 0, today);
+              p.get_VALID_DATE().isZero() || p.get_EXPIRE_DATE().isZero()
+                  ? promotionTerm(sql, prom, p.get_PROPERTY(), ctx.business.busiCode, promotionPlan != 0, today)
+                  : PromotionTerm{};
           const long long valid = p.get_VALID_DATE().isZero() ? term.valid : p.get_VALID_DATE().packed();
           const long long expire = p.get_EXPIRE_DATE().isZero() ? term.expire : p.get_EXPIRE_DATE().packed();
           store::execute(sql, "DELETE FROM zp_user_promotion WHERE serv_id = :s AND sprom_id = :p", {servId, prom});
